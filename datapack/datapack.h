@@ -1,0 +1,52 @@
+// The data pack: the one way any file of the demo is read.
+//
+// loadFile() answers a request from a plain file in the working directory
+// when one exists (a regular file only: a directory of that name does not
+// count), otherwise from the archive "datapack.dat" (entries of name, zero
+// byte, 32-bit little-endian length, data). Archive entries are matched by
+// substring: the first entry whose name contains the requested name wins, so
+// the empty name matches the first entry. Every distinct requested name is
+// recorded, in first-request order, so "datapack.txt" lists exactly what a
+// pack must hold.
+//
+// The archive is read once per run, on the first request that reaches it:
+// names, data offsets and lengths are indexed and the file stays open; later
+// requests read only the data of the entry they match. An archive that is
+// absent at that first request counts as absent for the rest of the run.
+//
+// A damaged archive is read as far as it goes and never read past its end.
+// Damage can only be at the end (the last entry), and it is reported once, on
+// stderr, naming the archive and the entry, when the archive is indexed:
+//  - the file ends inside a name: those bytes are not an entry;
+//  - the file ends inside a length field: that entry reads as empty;
+//  - a length runs past the end of the file: that entry delivers only the
+//    bytes present (never more memory than the file holds).
+// Requests are otherwise answered as if the archive were whole.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class LoadResult : int {
+    NotFound = 0,     // neither the plain file nor the archive exists; a message was shown
+    FromArchive = 1,  // answered by the archive; no matching entry gives an empty block
+    FromFile = 2,     // read from a plain file
+};
+
+// Reads the whole file called name into data (its old contents are dropped
+// first; no terminating zero is added). Any result but NotFound counts as
+// success and data.size() is the length; NotFound leaves data empty and has
+// shown "Error: datafile NAME not found." in an "Error" message box.
+LoadResult loadFile(std::string_view name, std::vector<unsigned char>& data);
+
+// Names requested so far, each once (compared exactly), in first-request
+// order, including names that were not found.
+const std::vector<std::string>& fileNameLog();
+
+// Writes fileNameLog() to "datapack.txt" in the working directory, one name
+// per line, replacing the file. Silent on failure.
+void writeFileList();
+
+// Forgets the archive index (closing the archive) and the name log; the next
+// request indexes the archive of the then-current working directory anew.
+void resetDataPack();

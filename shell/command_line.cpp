@@ -1,0 +1,97 @@
+#include "shell/command_line.h"
+
+#include <cstdlib>
+#include <string_view>
+
+const char* const kPlayerUsage =
+    "usage: demoplayer [options] [-window] [-fps]\n"
+    "Plays the demo described by \"demo.vtl\" in the working directory.\n"
+    "\n"
+    "  -window               windowed mode, whatever the config file says\n"
+    "  -fps                  show build revision, frame rate and time in the title\n"
+    "  -C DIR                change to DIR first (the demo reads its working directory)\n"
+    "  --headless            no display or sound needed: offscreen video, silent music\n"
+    "  --capture DIR         render frames to DIR/frame_000000.png ... instead of playing\n"
+    "  --capture-rate N      frames per demo second when capturing (default 60)\n"
+    "  --from T, --to T      capture from demo time T (default: demoStartTime) to T (default 301)\n"
+    "  --check               build everything up to the first frame headless, then exit\n"
+    "  --jump-marks T,T,...  demo times that keypad plus and minus glide to (with rewind 1)\n"
+    "  --debug-log           write diagnostics (program compilation, loaders) to stderr\n"
+    "  --help, --version\n";
+
+namespace {
+
+bool parseFloat(const char* text, float& value) {
+    char* end = nullptr;
+    value = std::strtof(text, &end);
+    return end != text && *end == '\0';
+}
+
+bool parseMarks(std::string_view text, std::vector<float>& marks) {
+    while (!text.empty()) {
+        const size_t comma = text.find(',');
+        float mark = 0.0f;
+        if (!parseFloat(std::string(text.substr(0, comma)).c_str(), mark)) return false;
+        marks.push_back(mark);
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parseCommandLine(int argc, const char* const* argv, PlayerOptions& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        auto needValue = [&]() {
+            if (!hasValue) error = std::string(arg) + " needs a value";
+            return hasValue;
+        };
+        if (arg == "-C") {
+            if (!needValue()) return false;
+            options.directory = argv[++i];
+        } else if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--capture") {
+            if (!needValue()) return false;
+            options.captureDir = argv[++i];
+        } else if (arg == "--capture-rate") {
+            if (!needValue()) return false;
+            float rate = 0.0f;
+            if (!parseFloat(argv[++i], rate) || rate < 1.0f || rate > 10000.0f || rate != static_cast<int>(rate)) {
+                error = "--capture-rate takes a whole number of frames per second from 1 to 10000";
+                return false;
+            }
+            options.captureRate = static_cast<int>(rate);
+        } else if (arg == "--from" || arg == "--to") {
+            if (!needValue()) return false;
+            float time = 0.0f;
+            if (!parseFloat(argv[++i], time)) {
+                error = std::string(arg) + " takes a time in seconds";
+                return false;
+            }
+            (arg == "--from" ? options.captureFrom : options.captureTo) = time;
+        } else if (arg == "--check") {
+            options.check = true;
+        } else if (arg == "--debug-log") {
+            options.debugLog = true;
+        } else if (arg == "--jump-marks") {
+            if (!needValue()) return false;
+            if (!parseMarks(argv[++i], options.jumpMarks)) {
+                error = "--jump-marks takes times in seconds separated by commas";
+                return false;
+            }
+        } else if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (arg.find("-window") != std::string_view::npos || arg.find("-fps") != std::string_view::npos) {
+            options.switchText += std::string(arg) + " ";
+        } else {
+            error = "unknown option " + std::string(arg);
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,29 @@
+// The player's command line. Besides the two classic switches, which are found
+// by substring anywhere in the command-line text ("-window", "-fps"), the
+// player takes options for developers and automation; none of them contains
+// either switch text.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+struct PlayerOptions {
+    std::string directory;            // -C DIR: the demo's working directory
+    bool headless = false;            // offscreen video, silent music
+    std::string captureDir;           // --capture DIR: render frames to PNG files
+    int captureRate = 60;             // --capture-rate N: frames per demo second
+    std::optional<float> captureFrom; // --from T (default: demoStartTime)
+    std::optional<float> captureTo;   // --to T (default: 301)
+    bool check = false;               // build everything up to the first frame, then exit
+    bool debugLog = false;            // --debug-log: diagnostics on stderr
+    std::vector<float> jumpMarks;     // --jump-marks T,T,...: keypad plus/minus glide targets
+    bool help = false;
+    bool version = false;
+    std::string switchText;           // the arguments the options above did not take, for the switches
+};
+
+// Parses argv[1..]. False with a message in error on an unknown option or a
+// missing or malformed value.
+bool parseCommandLine(int argc, const char* const* argv, PlayerOptions& options, std::string& error);
+
+extern const char* const kPlayerUsage;

@@ -1,0 +1,65 @@
+// The demo clock and the navigation keys.
+//
+// Demo time is the tick count since the loop began plus a signed millisecond
+// offset; navigation (pause, scrubbing, gliding to jump marks) only moves the
+// offset, so the clock never drifts from the ticks. The music follows the
+// clock, never the other way round: a pass reports when the music must be
+// moved to the demo time. Pure logic: ticks and key state come in as
+// arguments, so tests drive it without a window.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+struct NavigationKeys {
+    bool focus = false;
+    bool space = false;
+    bool left = false;
+    bool right = false;
+    bool leftShift = false;
+    bool keypadPlus = false;
+    bool keypadMinus = false;
+    bool commentEditing = false;  // the comment editor takes Space for typing
+};
+
+enum class PauseChange { None, Paused, Resumed };
+
+struct ClockPass {
+    float demoTime = 0.0f;
+    float frameDelta = 0.0f;          // demo time minus the previous pass's; negative while rewinding
+    PauseChange pauseChange = PauseChange::None;
+    bool seekMusic = false;           // move the music to demoTime now
+};
+
+class DemoClock {
+public:
+    // rewind enables the navigation keys; jumpMarks are the times the keypad
+    // plus and minus glide to (sorted ascending; none means the keys do nothing).
+    void start(uint32_t nowMs, float demoStartTime, bool rewind, std::vector<float> jumpMarks = {});
+
+    // One pass of the main loop. musicLoaded: seeks are only consumed when
+    // there is music to move.
+    ClockPass pass(uint32_t nowMs, const NavigationKeys& keys, bool musicLoaded);
+
+    float demoTime() const { return demoTime_; }
+    bool paused() const { return paused_; }
+    bool gliding() const { return glideActive_; }
+
+private:
+    void handleJumpKeys(const NavigationKeys& keys);
+    void glide();
+    PauseChange handleSpace(const NavigationKeys& keys, bool musicLoaded);
+
+    bool rewind_ = false;
+    std::vector<float> jumpMarks_;
+    uint32_t tickBase_ = 0;
+    uint32_t previousElapsed_ = 0;
+    int32_t offsetMs_ = 0;
+    float demoTime_ = 0.0f;
+    bool paused_ = false;
+    bool seekNeeded_ = true;
+    bool glideActive_ = false;
+    int markIndex_ = 0;
+    bool plusHeld_ = false;
+    bool minusHeld_ = false;
+    bool spaceHeld_ = false;
+};

@@ -1,0 +1,33 @@
+// Reading the demo description into DemoConfig: the index file "demo.vtl"
+// (names the config and timeline files) and the config file's [config]
+// section; then the settling steps of start-up (command-line switches,
+// desktop, aspects, render size). Files come through the data pack.
+#pragma once
+#include <string_view>
+
+#include "shell/demo_config.h"
+
+inline constexpr const char* kIndexFileName = "demo.vtl";
+
+// Index lines: text after "//" is dropped; `config` and `timeline` are found by
+// substring and need an "=" after them; a later non-empty value wins.
+void parseIndexFile(std::string_view text, DemoConfig& config);
+
+// Config lines: "#" lines are ignored; in the [config] section every key of the
+// table is tested by substring; "[effect]" / "[config]" switch sections.
+// Only lines ended by a line feed count.
+void parseConfigFile(std::string_view text, DemoConfig& config);
+
+// Loads "demo.vtl" and the config file it names and applies both. Missing
+// files leave the defaults (the data pack reports them).
+void readDemoDescription(DemoConfig& config);
+
+// The two switches, by plain substring of the command-line text:
+// "-window" clears fullscreen, "-fps" sets the title read-out.
+void applyCommandLineSwitches(std::string_view commandLine, DemoConfig& config);
+
+// Largest power of two not above size (size >= 1; 1 otherwise).
+int largestPowerOfTwoAtMost(int size);
+
+// Aspects and render size, once the output size is final.
+void settleOutputGeometry(DemoConfig& config);

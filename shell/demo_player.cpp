@@ -1,0 +1,309 @@
+#include "shell/demo_player.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "datapack/datapack.h"
+#include "gfx/gl.h"
+#include "gfx/gpu_program.h"
+#include "gfx/render_target.h"
+#include "gfx/texture.h"
+#include "platform/clock.h"
+#include "platform/debug_log.h"
+#include "platform/input.h"
+#include "platform/message.h"
+#include "platform/music.h"
+#include "platform/window.h"
+#include "shell/command_line.h"
+#include "shell/demo_clock.h"
+#include "shell/demo_config.h"
+#include "shell/demo_description.h"
+#include "shell/frame_capture.h"
+#include "shell/outline_font.h"
+#include "shell/presentation.h"
+
+namespace {
+
+// [SECTION] Constants
+
+constexpr const char* kMusicFileName = "./tovrik/quellon.mp3";
+constexpr const char* kWindowTitle = "demoplayer";
+constexpr float kDemoEndTime = 300.0f;  // the loop runs while end + 1 s is ahead
+
+// [SECTION] Window
+
+// Opens the window the config asks for; false after the message that ends start-up.
+bool openDemoWindow(DemoConfig& config, bool headless) {
+    if (!platform::initVideo(headless)) {
+        platform::showMessage("ERROR", "Failed To Register The Window Class.", platform::MessageIcon::Warning);
+        return false;
+    }
+    platform::WindowRequest request;
+    request.title = kWindowTitle;
+    request.width = config.width;
+    request.height = config.height;
+    request.hidden = headless;
+    request.fullscreen = config.fullscreen;
+    request.changeDisplayMode =
+        config.fullscreen && (config.desktopWidth < config.width || config.desktopHeight < config.height);
+
+    platform::WindowStatus status = platform::openWindow(request);
+    if (status == platform::WindowStatus::DisplayModeFailed) {
+        const bool windowed = platform::askYesNo(
+            "OPENGL", "The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode Instead?",
+            platform::MessageIcon::Warning);
+        if (!windowed) return false;
+        config.fullscreen = false;
+        request.fullscreen = false;
+        request.changeDisplayMode = false;
+        status = platform::openWindow(request);
+    }
+    const char* failure = nullptr;
+    switch (status) {
+    case platform::WindowStatus::Ok: break;
+    case platform::WindowStatus::DisplayModeFailed:
+    case platform::WindowStatus::NoPixelFormat: failure = "Can't Find A Suitable PixelFormat."; break;
+    case platform::WindowStatus::NoContext: failure = "Can't Create A GL Rendering Context."; break;
+    case platform::WindowStatus::MakeCurrentFailed: failure = "Can't Activate GLRC."; break;
+    }
+    if (failure) {
+        platform::showMessage("Error", failure, platform::MessageIcon::Error);
+        return false;
+    }
+    if (config.fullscreen) {
+        const platform::DisplayMode screen = platform::windowSize();
+        config.width = screen.width;
+        config.height = screen.height;
+        platform::hideCursor();
+    }
+    return true;
+}
+
+// [SECTION] Music
+
+// Loads and starts the track, paused at 0; null after the message that ends start-up.
+std::unique_ptr<platform::Music> startMusic(bool silent) {
+    std::vector<unsigned char> mp3;
+    if (loadFile(kMusicFileName, mp3) == LoadResult::NotFound) return nullptr;
+    std::string reason;
+    auto music = platform::Music::create(std::move(mp3), silent, reason);
+    if (!music) {
+        platform::showMessage("Error", std::string("Error: music ") + kMusicFileName + " cannot be played: " + reason,
+                              platform::MessageIcon::Error);
+        return nullptr;
+    }
+    music->play();
+    return music;
+}
+
+// [SECTION] Frames
+
+void renderFrame(const DemoConfig& config, float demoTime, float frameDelta) {
+    beginFrame(config);
+    (void)demoTime;
+    (void)frameDelta;
+    presentFrame(config);
+}
+
+NavigationKeys readNavigationKeys() {
+    using platform::Key;
+    NavigationKeys keys;
+    keys.focus = platform::hasFocus();
+    keys.space = platform::keyDown(Key::Space);
+    keys.left = platform::keyDown(Key::Left);
+    keys.right = platform::keyDown(Key::Right);
+    keys.leftShift = platform::keyDown(Key::LeftShift);
+    keys.keypadPlus = platform::keyDown(Key::KeypadPlus);
+    keys.keypadMinus = platform::keyDown(Key::KeypadMinus);
+    return keys;
+}
+
+// Loop passes per second, shown in the title read-out.
+struct FpsCounter {
+    uint32_t startTick = 0;
+    int passes = 0;
+    int shown = 0;
+
+    void count(uint32_t now) {
+        if (now - startTick < 1000) {
+            ++passes;
+        } else {
+            startTick = now;
+            shown = passes;
+            passes = 0;
+        }
+    }
+};
+
+enum class LoopEnd { Finished, WindowClosed };
+
+LoopEnd runMainLoop(const DemoConfig& config, platform::Music* music, const std::vector<float>& jumpMarks) {
+    FpsCounter fps;
+    fps.startTick = platform::ticksMs();
+    DemoClock clock;
+    clock.start(platform::ticksMs(), config.demoStartTime, config.rewind, jumpMarks);
+    uint32_t lastRenderTick = 0;
+    char title[128];
+
+    while (true) {
+        const NavigationKeys keys = readNavigationKeys();
+        const uint32_t now = platform::ticksMs();
+        const ClockPass pass = clock.pass(now, keys, music != nullptr);
+        if (music && pass.pauseChange != PauseChange::None) music->setPaused(clock.paused());
+        if (music && pass.seekMusic) music->setPositionMs(static_cast<uint32_t>(pass.demoTime * 1000.0f));
+
+        if (config.showFps) {
+            std::snprintf(title, sizeof title, "BUILD-REV: %d   FPS: %d   TIME: %4.3f", config.buildRevision, fps.shown,
+                          static_cast<double>(pass.demoTime));
+            platform::setWindowTitle(title);
+            fps.count(now);
+        }
+
+        if (platform::pollEvents().closeRequested) return LoopEnd::WindowClosed;
+
+        if (now == lastRenderTick) {
+            platform::sleepMs(1);
+        } else {
+            lastRenderTick = platform::ticksMs();
+            renderFrame(config, pass.demoTime, pass.frameDelta);
+        }
+        platform::swapWindow();
+
+        if (platform::keyDown(platform::Key::Escape)) return LoopEnd::Finished;
+        if (!(kDemoEndTime + 1.0f > pass.demoTime)) return LoopEnd::Finished;
+    }
+}
+
+// Renders demo time from + k/rate for k = 0, 1, ... while below to; the music
+// is silent and positioned at each frame's time, so captures are reproducible.
+bool runCapture(const DemoConfig& config, const PlayerOptions& options, platform::Music* music) {
+    FrameCapture capture;
+    std::string error;
+    if (!capture.open(options.captureDir, error)) {
+        std::fprintf(stderr, "demoplayer: %s\n", error.c_str());
+        return false;
+    }
+    const double from = options.captureFrom.value_or(config.demoStartTime);
+    const double to = options.captureTo.value_or(kDemoEndTime + 1.0f);
+    const float frameDelta = 1.0f / static_cast<float>(options.captureRate);
+    for (long frame = 0;; ++frame) {
+        const double time = from + static_cast<double>(frame) / options.captureRate;
+        if (!(time < to)) break;
+        const float demoTime = static_cast<float>(time);
+        if (music) music->setPositionMs(static_cast<uint32_t>(std::max(0.0f, demoTime) * 1000.0f));
+        renderFrame(config, demoTime, frameDelta);
+        if (!capture.writeFrame(config.width, config.height, error)) {
+            std::fprintf(stderr, "demoplayer: %s\n", error.c_str());
+            return false;
+        }
+        platform::swapWindow();
+        if (frame % options.captureRate == 0)
+            std::fprintf(stderr, "capture: frame %ld at %.3f s\n", frame, time);
+    }
+    std::fprintf(stderr, "capture: %d frames written to %s\n", capture.framesWritten(), options.captureDir.c_str());
+    return true;
+}
+
+// [SECTION] Start-up and shutdown
+
+void settleStartupConfig(DemoConfig& config, const PlayerOptions& options) {
+    readDemoDescription(config);
+    applyCommandLineSwitches(options.switchText, config);
+    // A headless run has no screen to fill.
+    if (options.headless) config.fullscreen = false;
+    const platform::DisplayMode desktop = platform::desktopSize();
+    config.desktopWidth = desktop.width;
+    config.desktopHeight = desktop.height;
+    config.desktopAspect =
+        desktop.height > 0 ? static_cast<float>(desktop.width) / static_cast<float>(desktop.height) : 1.0f;
+    // The setup dialog is not built yet: `dialog` is read and passed over.
+    settleOutputGeometry(config);
+}
+
+void setUpResources() {
+    initGlPrograms();
+    createSharedTextures();
+    createRenderTargets();
+    createOutlineFont();
+}
+
+void shutDown(const DemoConfig& config, std::unique_ptr<platform::Music>& music) {
+    deleteOutlineFont();
+    music.reset();
+    if (config.makeFileList) writeFileList();
+    deleteAllTextures();
+    platform::shutdownVideo();
+}
+
+}  // namespace
+
+int runDemoPlayer(int argc, const char* const* argv) {
+    PlayerOptions options;
+    std::string error;
+    if (!parseCommandLine(argc, argv, options, error)) {
+        std::fprintf(stderr, "demoplayer: %s\n%s", error.c_str(), kPlayerUsage);
+        return kExitUsage;
+    }
+    if (options.help) {
+        std::fputs(kPlayerUsage, stdout);
+        return kExitOk;
+    }
+    if (options.version) {
+        std::printf("demoplayer %s, build revision %d\n", DEMOPLAYER_VERSION, DemoConfig{}.buildRevision);
+        return kExitOk;
+    }
+    if (!options.directory.empty()) {
+        std::error_code failure;
+        std::filesystem::current_path(options.directory, failure);
+        if (failure) {
+            std::fprintf(stderr, "demoplayer: cannot change to %s: %s\n", options.directory.c_str(),
+                         failure.message().c_str());
+            return kExitUsage;
+        }
+    }
+    const bool capturing = !options.captureDir.empty();
+    if (options.check || capturing) options.headless = true;
+    platform::enableDebugLog(options.debugLog);
+    platform::setMessagesHeadless(options.headless);
+
+    DemoConfig& config = g_demoConfig;
+    // Desktop metrics need the video subsystem before the window exists.
+    if (!platform::initVideo(options.headless)) {
+        platform::showMessage("ERROR", "Failed To Register The Window Class.", platform::MessageIcon::Warning);
+        return kExitStartupEnded;
+    }
+    settleStartupConfig(config, options);
+    if (!openDemoWindow(config, options.headless)) {
+        platform::shutdownVideo();
+        return kExitStartupEnded;
+    }
+    setUpResources();
+
+    std::unique_ptr<platform::Music> music;
+    if (config.music) {
+        music = startMusic(options.headless);
+        if (!music) {
+            shutDown(config, music);
+            return kExitStartupEnded;
+        }
+    }
+
+    int status = kExitOk;
+    if (options.check) {
+        renderFrame(config, config.demoStartTime, 0.0f);
+    } else if (capturing) {
+        if (!runCapture(config, options, music.get())) status = kExitStartupEnded;
+    } else {
+        if (music) music->setPaused(false);
+        if (runMainLoop(config, music.get(), options.jumpMarks) == LoopEnd::WindowClosed) {
+            // Closing the window ends the demo at once: no comments, no file list.
+            deleteAllTextures();
+            platform::shutdownVideo();
+            return kExitOk;
+        }
+    }
+    shutDown(config, music);
+    return status;
+}

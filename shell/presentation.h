@@ -1,0 +1,26 @@
+// Showing a rendered frame: the render-size picture is copied into the
+// texture "screen" and drawn letterboxed into the window, so effects cost the
+// same at any output resolution.
+#pragma once
+
+#include "shell/demo_config.h"
+
+struct Viewport {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The window area the content fills: full width, with bars of
+// (1 - output/content aspect) x height split between top and bottom. When the
+// output is wider than the content the bars are negative and the picture
+// overflows at top and bottom.
+Viewport letterboxViewport(const DemoConfig& config);
+
+// Starts a frame: render-size viewport, cleared colour and depth.
+void beginFrame(const DemoConfig& config);
+
+// Copies the frame buffer into "screen" and draws it letterboxed into the
+// window (output size), leaving identity matrices behind.
+void presentFrame(const DemoConfig& config);

@@ -1,0 +1,173 @@
+// The demo clock: time from ticks, pause, scrubbing, gliding and music seeks.
+#include <gtest/gtest.h>
+
+#include "shell/demo_clock.h"
+
+namespace {
+
+// Drives a clock pass by pass with a 10 ms tick step.
+struct ClockDriver {
+    DemoClock clock;
+    uint32_t now = 5000;
+    bool musicLoaded = true;
+
+    explicit ClockDriver(float startTime = 0.0f, bool rewind = true, std::vector<float> marks = {}) {
+        clock.start(now, startTime, rewind, std::move(marks));
+    }
+    ClockPass step(const NavigationKeys& keys = focused(), uint32_t ms = 10) {
+        now += ms;
+        return clock.pass(now, keys, musicLoaded);
+    }
+    static NavigationKeys focused() {
+        NavigationKeys keys;
+        keys.focus = true;
+        return keys;
+    }
+};
+
+NavigationKeys with(bool NavigationKeys::*key, bool shift = false) {
+    NavigationKeys keys = ClockDriver::focused();
+    keys.*key = true;
+    keys.leftShift = shift;
+    return keys;
+}
+
+TEST(DemoClock, FollowsTicksFromTheStartTime) {
+    ClockDriver driver(60.0f);
+    const ClockPass first = driver.step();
+    EXPECT_FLOAT_EQ(first.demoTime, 60.01f);
+    EXPECT_TRUE(first.seekMusic) << "the first pass moves the music to the start time";
+    const ClockPass second = driver.step();
+    EXPECT_FLOAT_EQ(second.demoTime, 60.02f);
+    EXPECT_NEAR(second.frameDelta, 0.01f, 1e-5f);
+    EXPECT_FALSE(second.seekMusic);
+}
+
+TEST(DemoClock, ScrubbingSpeedsPerArrowAndShift) {
+    struct Case {
+        const char* name;
+        bool NavigationKeys::*key;
+        bool shift;
+        float perTenMs;  // demo seconds per 10 ms pass
+    };
+    const Case cases[] = {
+        {"Left", &NavigationKeys::left, false, -0.39f},
+        {"LeftShift", &NavigationKeys::left, true, -0.04f},
+        {"Right", &NavigationKeys::right, false, 0.41f},
+        {"RightShift", &NavigationKeys::right, true, 0.06f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockDriver driver(100.0f);
+        driver.step();
+        const ClockPass pass = driver.step(with(c.key, c.shift));
+        EXPECT_NEAR(pass.frameDelta, c.perTenMs, 1e-4f);
+        EXPECT_TRUE(pass.seekMusic);
+    }
+}
+
+TEST(DemoClock, BothArrowsAddUp) {
+    ClockDriver driver(100.0f);
+    driver.step();
+    NavigationKeys keys = with(&NavigationKeys::left);
+    keys.right = true;
+    EXPECT_NEAR(driver.step(keys).frameDelta, 0.01f, 1e-4f);
+}
+
+TEST(DemoClock, NavigationNeedsRewindAndFocus) {
+    ClockDriver off(10.0f, /*rewind=*/false);
+    off.step();
+    EXPECT_NEAR(off.step(with(&NavigationKeys::left)).frameDelta, 0.01f, 1e-5f);
+    off.step(with(&NavigationKeys::space));
+    EXPECT_FALSE(off.clock.paused());
+
+    ClockDriver unfocused(10.0f);
+    unfocused.step();
+    NavigationKeys keys = with(&NavigationKeys::left);
+    keys.focus = false;
+    EXPECT_NEAR(unfocused.step(keys).frameDelta, 0.01f, 1e-5f);
+}
+
+TEST(DemoClock, CannotGoBelowZero) {
+    ClockDriver driver(0.5f);
+    driver.step();
+    const float before = driver.clock.demoTime();
+    const ClockPass pass = driver.step(with(&NavigationKeys::left), 20);
+    // 0.5 s - 39 x 20 ms would be negative: the offset keeps its old value.
+    EXPECT_NEAR(pass.demoTime, before + 0.02f, 1e-5f);
+    EXPECT_GE(pass.demoTime, 0.0f);
+}
+
+TEST(DemoClock, PauseStopsTimeAndResumeSeeks) {
+    ClockDriver driver(20.0f);
+    driver.step();
+    const ClockPass pausing = driver.step(with(&NavigationKeys::space));
+    EXPECT_EQ(pausing.pauseChange, PauseChange::Paused);
+    const float stopped = pausing.demoTime;
+    // Held space toggles once.
+    for (int i = 0; i < 5; ++i) {
+        const ClockPass held = driver.step(with(&NavigationKeys::space));
+        EXPECT_EQ(held.pauseChange, PauseChange::None);
+        EXPECT_FLOAT_EQ(held.demoTime, stopped);
+    }
+    EXPECT_FLOAT_EQ(driver.step().demoTime, stopped);
+    const ClockPass resuming = driver.step(with(&NavigationKeys::space));
+    EXPECT_EQ(resuming.pauseChange, PauseChange::Resumed);
+    EXPECT_TRUE(resuming.seekMusic);
+    EXPECT_NEAR(resuming.demoTime, stopped + 0.01f, 1e-4f) << "time runs again from the resuming pass on";
+}
+
+TEST(DemoClock, ArrowsScrubWhilePausedIsIgnored) {
+    ClockDriver driver(20.0f);
+    driver.step();
+    driver.step(with(&NavigationKeys::space));
+    const float stopped = driver.clock.demoTime();
+    EXPECT_FLOAT_EQ(driver.step(with(&NavigationKeys::right)).demoTime, stopped);
+}
+
+TEST(DemoClock, CommentEditingKeepsSpaceForTyping) {
+    ClockDriver driver(20.0f);
+    driver.step();
+    NavigationKeys keys = with(&NavigationKeys::space);
+    keys.commentEditing = true;
+    EXPECT_EQ(driver.step(keys).pauseChange, PauseChange::None);
+    EXPECT_FALSE(driver.clock.paused());
+}
+
+TEST(DemoClock, SeeksWaitForMusic) {
+    ClockDriver driver(5.0f);
+    driver.musicLoaded = false;
+    EXPECT_FALSE(driver.step().seekMusic);
+    driver.musicLoaded = true;
+    EXPECT_TRUE(driver.step().seekMusic) << "a pending seek is kept until there is music to move";
+}
+
+TEST(DemoClock, KeypadGlidesToTheNextMarkAndBack) {
+    ClockDriver driver(0.0f, true, {0.0f, 1.0f, 3.0f});
+    driver.step();
+    ClockPass pass = driver.step(with(&NavigationKeys::keypadPlus));
+    EXPECT_TRUE(driver.clock.gliding());
+    EXPECT_TRUE(pass.seekMusic);
+    int passes = 1;
+    while (driver.clock.gliding() && passes < 100) {
+        pass = driver.step(with(&NavigationKeys::keypadPlus));  // held: no new glide
+        ++passes;
+    }
+    EXPECT_NEAR(pass.demoTime, 1.0f, 0.25f);
+    EXPECT_LT(passes, 10);
+
+    driver.step();  // release
+    driver.step(with(&NavigationKeys::keypadMinus));
+    while (driver.clock.gliding()) pass = driver.step();
+    EXPECT_NEAR(pass.demoTime, 0.0f, 0.25f);
+    EXPECT_GE(pass.demoTime, 0.0f) << "a glide overshooting a mark near 0 stops at 0";
+}
+
+TEST(DemoClock, KeypadDoesNothingWithoutMarks) {
+    ClockDriver driver(0.0f);
+    driver.step();
+    driver.step(with(&NavigationKeys::keypadPlus));
+    EXPECT_FALSE(driver.clock.gliding());
+}
+
+}  // namespace

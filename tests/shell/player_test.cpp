@@ -1,0 +1,157 @@
+// The player end to end: demoplayer run headless on small demo directories.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "shell/demo_config.h"
+#include "shell/presentation.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+#include "tools/mp3_encoder.h"
+
+namespace {
+
+using testing_support::runProgram;
+using testing_support::shellQuote;
+using testing_support::TempDir;
+
+std::vector<unsigned char> shortTrack(double seconds) {
+    const int rate = 44100;
+    std::vector<int16_t> samples(static_cast<size_t>(seconds * rate) * 2);
+    for (size_t i = 0; i < samples.size() / 2; ++i) {
+        const auto value = static_cast<int16_t>(8000.0 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / rate));
+        samples[2 * i] = samples[2 * i + 1] = value;
+    }
+    return tools::encodeMp3(samples, 2, rate, 128);
+}
+
+// A demo directory: index, config (the given lines), an empty timeline, a music track.
+void writeDemo(const TempDir& dir, const std::string& configLines, bool withMusic = true) {
+    dir.write("demo.vtl", "config = demo.cfg\ntimeline = timeline.txt\n");
+    dir.write("demo.cfg", "[config]\ndialog 0\n" + configLines);
+    dir.write("timeline.txt", "");
+    if (withMusic) dir.write("tovrik/quellon.mp3", shortTrack(2.0));
+}
+
+testing_support::ProgramRun play(const TempDir& dir, const std::string& arguments) {
+    return runProgram(std::string(DEMOPLAYER_BINARY) + " -C " + shellQuote(dir.path().string()) + " " + arguments);
+}
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+};
+
+Image readPng(const std::filesystem::path& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    Image result;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return result;
+    image.format = PNG_FORMAT_RGBA;
+    result.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, result.rgba.data(), 0, nullptr)) return {};
+    result.width = static_cast<int>(image.width);
+    result.height = static_cast<int>(image.height);
+    return result;
+}
+
+TEST(Player, CaptureWritesEveryFrameAtOutputSize) {
+    TempDir dir;
+    writeDemo(dir, "resolution 640 480\n");
+    const auto run = play(dir, "--capture " + shellQuote(dir.file("frames").string()) +
+                                   " --capture-rate 10 --from 0.5 --to 1.5");
+    ASSERT_EQ(run.status, 0) << run.output;
+    int frames = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("frames"))) {
+        (void)entry;
+        ++frames;
+    }
+    EXPECT_EQ(frames, 10);
+    const Image last = readPng(dir.file("frames/frame_000009.png"));
+    ASSERT_EQ(last.width, 640);
+    ASSERT_EQ(last.height, 480);
+    // Nothing on the timeline: every pixel is the cleared black.
+    for (size_t i = 0; i < last.rgba.size(); i += 4)
+        ASSERT_EQ(last.rgba[i] + last.rgba[i + 1] + last.rgba[i + 2], 0) << "pixel " << i / 4;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("frames/frame_000010.png")));
+}
+
+TEST(Player, StartupOutcomes) {
+    struct Case {
+        const char* name;
+        std::string config;
+        bool withMusic;
+        const char* arguments;
+        int status;
+        const char* output;  // expected in stdout/stderr
+    };
+    const Case cases[] = {
+        {"CheckPasses", "", true, "--check", 0, ""},
+        {"MissingMusicEndsStartup", "", false, "--check", 1,
+         "Error: Error: datafile ./tovrik/quellon.mp3 not found."},
+        {"MusicOffNeedsNoTrack", "music 0\n", false, "--check", 0, ""},
+        {"UnknownOption", "", true, "--frobnicate", 2, "unknown option --frobnicate"},
+        {"BadCaptureRate", "", true, "--capture-rate 0", 2, "--capture-rate"},
+        {"Version", "", true, "--version", 0, "build revision 1759"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeDemo(dir, c.config, c.withMusic);
+        const auto run = play(dir, c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
+    }
+}
+
+TEST(Player, BrokenMusicIsNamed) {
+    TempDir dir;
+    writeDemo(dir, "", false);
+    dir.write("tovrik/quellon.mp3", std::string(5000, 'x'));
+    const auto run = play(dir, "--check");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("./tovrik/quellon.mp3"), std::string::npos) << run.output;
+}
+
+TEST(Player, FileListNamesEveryRequestInOrder) {
+    TempDir dir;
+    writeDemo(dir, "makefilelist 1\n");
+    const auto run = play(dir, "--check");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(dir.read("datapack.txt"), "demo.vtl\ndemo.cfg\n./tovrik/quellon.mp3\n");
+}
+
+TEST(Letterbox, BarsFollowTheAspects) {
+    struct Case {
+        int width, height;
+        float outputAspect;
+        Viewport expected;
+    };
+    const Case cases[] = {
+        // 4:3 output of 16:9 content: bars of height/8 at top and bottom.
+        {1920, 1080, 4.0f / 3.0f, {0, 135, 1920, 810}},
+        {1920, 1080, 1.7777778f, {0, 0, 1920, 1080}},
+        {1024, 768, 1024.0f / 768.0f, {0, 96, 1024, 576}},
+        // Wider than the content: the picture overflows at top and bottom.
+        {1280, 500, 2.56f, {0, -110, 1280, 720}},
+    };
+    for (const Case& c : cases) {
+        DemoConfig config;
+        config.width = c.width;
+        config.height = c.height;
+        config.outputAspect = c.outputAspect;
+        config.contentAspect = kContentAspect;
+        const Viewport viewport = letterboxViewport(config);
+        EXPECT_EQ(viewport.x, c.expected.x);
+        EXPECT_NEAR(viewport.y, c.expected.y, 1) << c.width << "x" << c.height;
+        EXPECT_EQ(viewport.width, c.expected.width);
+        EXPECT_NEAR(viewport.height, c.expected.height, 1);
+    }
+}
+
+}  // namespace

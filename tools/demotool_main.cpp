@@ -1,0 +1,45 @@
+// demotool: the demo maker's companion. One command per job; each returns the
+// process exit status and reports problems on stderr naming the file at fault.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/generate.h"
+#include "tools/pack.h"
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* usage;
+    int (*run)(const std::vector<std::string>& args);
+};
+
+constexpr Command kCommands[] = {
+    {"generate", "generate OUTDIR             write the bundled demo's binary assets into OUTDIR", tools::runGenerateCommand},
+    {"pack", "pack LIST ARCHIVE            build a data pack from a \"datapack.txt\" file list", runPackCommand},
+    {"unpack", "unpack ARCHIVE DIR           write every entry of a data pack into DIR", runUnpackCommand},
+    {"list", "list ARCHIVE                 show the entries of a data pack", runListCommand},
+};
+
+void printUsage(FILE* out) {
+    std::fputs("usage: demotool COMMAND ARGS...\n\ncommands:\n", out);
+    for (const Command& command : kCommands) std::fprintf(out, "  %s\n", command.usage);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        printUsage(argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    for (const Command& command : kCommands) {
+        if (std::strcmp(argv[1], command.name) != 0) continue;
+        return command.run(std::vector<std::string>(argv + 2, argv + argc));
+    }
+    std::fprintf(stderr, "demotool: unknown command %s\n", argv[1]);
+    printUsage(stderr);
+    return 2;
+}
