@@ -128,7 +128,9 @@ void readDemoDescription(DemoConfig& config) {
     std::vector<unsigned char> bytes;
     if (loadFile(kIndexFileName, bytes) != LoadResult::NotFound)
         parseIndexFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), config);
-    if (loadFile(config.configFileName, bytes) != LoadResult::NotFound)
+    // No config named: keep the defaults rather than let the empty name match
+    // the first entry of an archive.
+    if (!config.configFileName.empty() && loadFile(config.configFileName, bytes) != LoadResult::NotFound)
         parseConfigFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), config);
 }
 

@@ -163,3 +163,25 @@ TEST(DemoDescription, ReadsIndexThenConfigThroughTheDataPack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DemoDescription, NoConfigNamedKeepsDefaults) {
+    testing_support::TempDir dir;
+    dir.write("demo.vtl", "timeline = t.txt\n");
+    // An archive whose first entry would answer a request for the empty name.
+    const std::string data = "resolution 640 480\n";
+    std::string archive = std::string("cfg") + '\0';
+    const uint32_t length = static_cast<uint32_t>(data.size());
+    for (int shift = 0; shift < 32; shift += 8) archive += static_cast<char>((length >> shift) & 0xFF);
+    dir.write("datapack.dat", archive + data);
+    testing_support::ScopedCwd cwd(dir.path());
+    resetDataPack();
+    DemoConfig config;
+    readDemoDescription(config);
+    EXPECT_EQ(config.width, 1024);
+    EXPECT_EQ(fileNameLog(), std::vector<std::string>{"demo.vtl"});
+    resetDataPack();
+}
+
+}  // namespace

@@ -1,0 +1,376 @@
+#include "platform/music.h"
+
+#include <SDL2/SDL.h>
+#include <kissfft/kiss_fftr.h>
+#include <mpg123.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numbers>
+
+#include "platform/clock.h"
+#include "platform/debug_log.h"
+
+namespace platform {
+
+// [SECTION] Decoding
+
+namespace {
+
+// Whole-track decoding keeps everything in memory: refuse absurd lengths
+// instead of trying to allocate them (30 minutes of 48 kHz stereo is 330 MB).
+constexpr int64_t kMaxLengthMs = 30 * 60 * 1000;
+
+// The MP3 bytes as a seekable stream for libmpg123's reader interface.
+struct MemoryStream {
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    size_t offset = 0;
+};
+
+ssize_t readMemory(void* handle, void* out, size_t bytes) {
+    auto* stream = static_cast<MemoryStream*>(handle);
+    if (stream->offset >= stream->size) return 0;
+    const size_t count = std::min(bytes, stream->size - stream->offset);
+    std::memcpy(out, stream->data + stream->offset, count);
+    stream->offset += count;
+    return static_cast<ssize_t>(count);
+}
+
+off_t seekMemory(void* handle, off_t offset, int whence) {
+    auto* stream = static_cast<MemoryStream*>(handle);
+    off_t base = 0;
+    if (whence == SEEK_CUR) base = static_cast<off_t>(stream->offset);
+    else if (whence == SEEK_END) base = static_cast<off_t>(stream->size);
+    else if (whence != SEEK_SET) return -1;
+    // Like a file, the end may be passed; reads there find nothing.
+    if (offset > 0 && base > std::numeric_limits<off_t>::max() - offset) return -1;
+    const off_t target = base + offset;
+    if (target < 0) return -1;
+    stream->offset = static_cast<size_t>(target);
+    return target;
+}
+
+struct HandleDeleter {
+    void operator()(mpg123_handle* handle) const {
+        mpg123_close(handle);
+        mpg123_delete(handle);
+    }
+};
+using HandlePtr = std::unique_ptr<mpg123_handle, HandleDeleter>;
+
+struct DecodedTrack {
+    int sampleRate = 0;
+    int channels = 0;
+    std::vector<int16_t> samples;  // interleaved
+};
+
+std::string handleError(mpg123_handle* handle) { return mpg123_strerror(handle); }
+
+// Opens the stream, locks the output to 16-bit samples at the stream's own
+// rate and channel count, and checks that the frames are all there.
+bool openStream(mpg123_handle* handle, MemoryStream& stream, DecodedTrack& track, off_t& lengthFrames,
+                std::string& error) {
+    mpg123_param(handle, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_NO_FRANKENSTEIN, 0);
+    mpg123_format_none(handle);
+    const long* rates = nullptr;
+    size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (size_t i = 0; i < rateCount; ++i) mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+
+    if (mpg123_replace_reader_handle(handle, readMemory, seekMemory, nullptr) != MPG123_OK ||
+        mpg123_open_handle(handle, &stream) != MPG123_OK) {
+        error = "cannot open the stream: " + handleError(handle);
+        return false;
+    }
+    long rate = 0;
+    int channels = 0;
+    int encoding = 0;
+    if (mpg123_getformat(handle, &rate, &channels, &encoding) != MPG123_OK) {
+        error = "not an MP3 stream (" + handleError(handle) + ")";
+        return false;
+    }
+    if (rate <= 0 || (channels != 1 && channels != 2) || encoding != MPG123_ENC_SIGNED_16) {
+        error = "unsupported sample format";
+        return false;
+    }
+    track.sampleRate = static_cast<int>(rate);
+    track.channels = channels;
+
+    // The LAME info frame declares the frame count; a scan counts the frames
+    // actually present, so a cut-off file shows up here and not as silence
+    // halfway through the demo.
+    long encoderDelay = -1;
+    double unused = 0.0;
+    mpg123_getstate(handle, MPG123_ENC_DELAY, &encoderDelay, &unused);
+    const off_t declaredFrames = mpg123_framelength(handle);
+    if (mpg123_scan(handle) != MPG123_OK) {
+        error = "cannot scan the stream: " + handleError(handle);
+        return false;
+    }
+    const off_t presentFrames = mpg123_framelength(handle);
+    if (encoderDelay >= 0 && declaredFrames > 0 && presentFrames < declaredFrames) {
+        error = "truncated or damaged: only " + std::to_string(presentFrames) + " of the " +
+                std::to_string(declaredFrames) + " MPEG frames its header declares are readable";
+        return false;
+    }
+    lengthFrames = mpg123_length(handle);
+    if (lengthFrames <= 0) {
+        error = "no audio frames";
+        return false;
+    }
+    if (static_cast<int64_t>(lengthFrames) * 1000 / rate > kMaxLengthMs) {
+        error = "longer than " + std::to_string(kMaxLengthMs / 60000) + " minutes";
+        return false;
+    }
+    return true;
+}
+
+bool decodeAll(mpg123_handle* handle, off_t lengthFrames, DecodedTrack& track, std::string& error) {
+    const size_t frameBytes = static_cast<size_t>(track.channels) * sizeof(int16_t);
+    track.samples.reserve(static_cast<size_t>(lengthFrames) * static_cast<size_t>(track.channels));
+    std::vector<unsigned char> chunk(64 * 1024);
+    for (;;) {
+        size_t done = 0;
+        const int result = mpg123_read(handle, chunk.data(), chunk.size(), &done);
+        if (result == MPG123_NEW_FORMAT) {
+            long rate = 0;
+            int channels = 0;
+            int encoding = 0;
+            mpg123_getformat(handle, &rate, &channels, &encoding);
+            if (rate != track.sampleRate || channels != track.channels || encoding != MPG123_ENC_SIGNED_16) {
+                error = "the sample format changes within the stream";
+                return false;
+            }
+        } else if (result != MPG123_OK && result != MPG123_DONE) {
+            error = "decoding failed: " + handleError(handle);
+            return false;
+        }
+        // Only whole sample frames, so the channels stay interleaved.
+        const size_t bytes = done - done % frameBytes;
+        const auto* samples = reinterpret_cast<const int16_t*>(chunk.data());
+        track.samples.insert(track.samples.end(), samples, samples + bytes / sizeof(int16_t));
+        if (result == MPG123_DONE) break;
+    }
+    if (track.samples.empty()) {
+        error = "no audio frames";
+        return false;
+    }
+    return true;
+}
+
+bool decodeMp3(const std::vector<unsigned char>& mp3, DecodedTrack& track, std::string& error) {
+    if (mp3.empty()) {
+        error = "empty stream";
+        return false;
+    }
+    int result = MPG123_OK;
+    HandlePtr handle(mpg123_new(nullptr, &result));
+    if (!handle) {
+        error = std::string("cannot create the decoder: ") + mpg123_plain_strerror(result);
+        return false;
+    }
+    MemoryStream stream{mp3.data(), mp3.size(), 0};
+    off_t lengthFrames = 0;
+    return openStream(handle.get(), stream, track, lengthFrames, error) &&
+           decodeAll(handle.get(), lengthFrames, track, error);
+}
+
+// Millisecond <-> sample frame conversions: rounding up one way and down the
+// other makes a position set in milliseconds read back unchanged.
+int64_t msToFrames(int64_t ms, int rate) { return (ms * rate + 999) / 1000; }
+int64_t framesToMs(int64_t frames, int rate) { return frames * 1000 / rate; }
+
+struct FftDeleter {
+    void operator()(kiss_fftr_state* config) const { kiss_fftr_free(config); }
+};
+
+}  // namespace
+
+// [SECTION] State
+
+struct Music::State {
+    int sampleRate = 0;
+    int channels = 0;
+    int64_t lengthFrames = 0;
+    std::vector<int16_t> samples;  // interleaved, the whole track
+
+    bool started = false;  // play() was called
+    bool paused = true;
+
+    // With a device: the next frame the audio callback plays. It only moves
+    // under the device lock, so a seek never races the callback.
+    SDL_AudioDeviceID device = 0;
+    bool audioInitialised = false;
+    std::atomic<int64_t> cursor{0};
+
+    // Without a device: position = clockBaseMs, plus the ticks since
+    // clockStartTick while unpaused.
+    int64_t clockBaseMs = 0;
+    uint32_t clockStartTick = 0;
+
+    // Spectrum scratch, allocated once.
+    std::unique_ptr<kiss_fftr_state, FftDeleter> fft;
+    std::vector<float> window;
+    mutable std::vector<float> windowed;
+    mutable std::vector<kiss_fft_cpx> bins;
+
+    int64_t positionFrames() const {
+        if (device != 0) return cursor.load();
+        int64_t ms = clockBaseMs;
+        if (started && !paused) ms += static_cast<uint32_t>(ticksMs() - clockStartTick);
+        return std::min(msToFrames(ms, sampleRate), lengthFrames);
+    }
+};
+
+// [SECTION] Music
+
+Music::Music() : state_(std::make_unique<State>()) {}
+
+Music::~Music() {
+    if (state_->device != 0) SDL_CloseAudioDevice(state_->device);
+    if (state_->audioInitialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::unique_ptr<Music> Music::create(std::vector<unsigned char> mp3, bool silent, std::string& error) {
+    DecodedTrack track;
+    if (!decodeMp3(mp3, track, error)) return nullptr;
+
+    std::unique_ptr<Music> music(new Music());
+    State& state = *music->state_;
+    state.sampleRate = track.sampleRate;
+    state.channels = track.channels;
+    state.lengthFrames = static_cast<int64_t>(track.samples.size()) / track.channels;
+    state.samples = std::move(track.samples);
+
+    state.fft.reset(kiss_fftr_alloc(kSpectrumWindow, 0, nullptr, nullptr));
+    if (!state.fft) {
+        error = "cannot set up the spectrum analysis";
+        return nullptr;
+    }
+    // Periodic Hann window: its coherent gain is exactly 0.5.
+    state.window.resize(kSpectrumWindow);
+    for (int i = 0; i < kSpectrumWindow; ++i)
+        state.window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / kSpectrumWindow));
+    state.windowed.resize(kSpectrumWindow);
+    state.bins.resize(kSpectrumWindow / 2 + 1);
+
+    if (!silent) music->openDevice();
+    return music;
+}
+
+void Music::openDevice() {
+    State& state = *state_;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        debugLog("music: no audio (%s), playing on the silent clock\n", SDL_GetError());
+        return;
+    }
+    state.audioInitialised = true;
+    SDL_AudioSpec wanted{};
+    wanted.freq = state.sampleRate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = static_cast<Uint8>(state.channels);
+    wanted.samples = 1024;  // about 23 ms at 44.1 kHz
+    wanted.userdata = &state;
+    // Runs on SDL's audio thread with the device lock held.
+    wanted.callback = [](void* user, Uint8* stream, int bytes) {
+        auto* state = static_cast<State*>(user);
+        const size_t frameBytes = static_cast<size_t>(state->channels) * sizeof(int16_t);
+        const int64_t wantedFrames = static_cast<int64_t>(static_cast<size_t>(bytes) / frameBytes);
+        const int64_t cursor = state->cursor.load();
+        const int64_t count = std::clamp<int64_t>(state->lengthFrames - cursor, 0, wantedFrames);
+        const size_t copied = static_cast<size_t>(count) * frameBytes;
+        if (count > 0) std::memcpy(stream, state->samples.data() + cursor * state->channels, copied);
+        std::memset(stream + copied, 0, static_cast<size_t>(bytes) - copied);
+        state->cursor.store(cursor + count);
+    };
+    // No allowed changes: SDL converts to whatever the device wants.
+    state.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (state.device == 0) {
+        debugLog("music: cannot open an audio device (%s), playing on the silent clock\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        state.audioInitialised = false;
+    }
+}
+
+void Music::play() {
+    State& state = *state_;
+    if (state.device != 0) {
+        SDL_PauseAudioDevice(state.device, 1);
+        SDL_LockAudioDevice(state.device);
+        state.cursor.store(0);
+        SDL_UnlockAudioDevice(state.device);
+    }
+    state.started = true;
+    state.paused = true;
+    state.clockBaseMs = 0;
+}
+
+void Music::setPaused(bool paused) {
+    State& state = *state_;
+    if (!state.started || paused == state.paused) return;
+    if (state.device != 0) {
+        SDL_PauseAudioDevice(state.device, paused ? 1 : 0);
+    } else if (paused) {
+        state.clockBaseMs += static_cast<uint32_t>(ticksMs() - state.clockStartTick);
+    } else {
+        state.clockStartTick = ticksMs();
+    }
+    state.paused = paused;
+}
+
+bool Music::paused() const { return state_->paused; }
+
+void Music::setPositionMs(uint32_t ms) {
+    State& state = *state_;
+    if (!state.started) return;
+    if (state.device != 0) {
+        const int64_t frames = std::min(msToFrames(ms, state.sampleRate), state.lengthFrames);
+        // The callback holds this lock only while copying one buffer.
+        SDL_LockAudioDevice(state.device);
+        state.cursor.store(frames);
+        SDL_UnlockAudioDevice(state.device);
+        return;
+    }
+    state.clockBaseMs = ms;
+    state.clockStartTick = ticksMs();
+}
+
+uint32_t Music::positionMs() const {
+    return static_cast<uint32_t>(framesToMs(state_->positionFrames(), state_->sampleRate));
+}
+
+uint32_t Music::lengthMs() const {
+    return static_cast<uint32_t>(framesToMs(state_->lengthFrames, state_->sampleRate));
+}
+
+int Music::sampleRate() const { return state_->sampleRate; }
+int Music::channels() const { return state_->channels; }
+bool Music::hasAudioDevice() const { return state_->device != 0; }
+
+void Music::spectrum(float* out, int count, int channel) const {
+    const State& state = *state_;
+    count = std::min(count, kMaxSpectrumValues);
+    if (out == nullptr || count <= 0) return;
+    const int64_t end = state.started ? state.positionFrames() : 0;
+    if (!state.started || end >= state.lengthFrames || channel < 0 || channel >= state.channels) {
+        std::fill(out, out + count, 0.0f);
+        return;
+    }
+    const int64_t first = end - kSpectrumWindow;
+    for (int i = 0; i < kSpectrumWindow; ++i) {
+        const int64_t frame = first + i;
+        const float sample =
+            frame < 0 ? 0.0f : state.samples[static_cast<size_t>(frame * state.channels + channel)] / 32768.0f;
+        state.windowed[i] = sample * state.window[i];
+    }
+    kiss_fftr(state.fft.get(), state.windowed.data(), state.bins.data());
+    // A sine of amplitude A centred on bin k gives |X_k| = A * N/2 * 0.5 (Hann).
+    constexpr float kScale = 4.0f / kSpectrumWindow;
+    for (int k = 0; k < count; ++k) out[k] = std::hypot(state.bins[k].r, state.bins[k].i) * kScale;
+}
+
+}  // namespace platform

@@ -1,0 +1,310 @@
+#include "datapack/datapack.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/message.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::ScopedCwd;
+using testing_support::TempDir;
+
+std::string le32(std::uint32_t value) {
+    return {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+            static_cast<char>(value >> 24)};
+}
+
+// One archive entry: name, zero byte, length field, data.
+std::string entry(std::string_view name, std::string_view data) {
+    return std::string(name) + '\0' + le32(static_cast<std::uint32_t>(data.size())) + std::string(data);
+}
+
+// An entry whose length field says declared whatever data follows.
+std::string entryClaiming(std::string_view name, std::uint32_t declared, std::string_view data) {
+    return std::string(name) + '\0' + le32(declared) + std::string(data);
+}
+
+std::string text(const std::vector<unsigned char>& data) { return std::string(data.begin(), data.end()); }
+
+// Readable test names from a case's description.
+template <typename Case>
+std::string caseName(const testing::TestParamInfo<Case>& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+struct Message {
+    std::string caption;
+    std::string text;
+};
+
+// Every test runs in a fresh working directory with a fresh data pack and
+// sees the messages instead of the viewer.
+class DataPackTest : public testing::Test {
+protected:
+    DataPackTest() : cwd_(dir.path()) {
+        resetDataPack();
+        platform::setMessageHook([this](const std::string& caption, const std::string& body) {
+            messages.push_back({caption, body});
+        });
+    }
+    ~DataPackTest() override {
+        platform::setMessageHook(nullptr);
+        resetDataPack();
+    }
+
+    TempDir dir;
+    std::vector<Message> messages;
+
+private:
+    ScopedCwd cwd_;
+};
+
+// [SECTION] Where a request is answered from
+
+struct LookupCase {
+    const char* what;
+    std::optional<std::string> archive;  // "datapack.dat"; none: no archive
+    std::vector<std::pair<std::string, std::string>> plainFiles;
+    std::vector<std::string> directories;
+    std::string request;
+    LoadResult result;
+    std::string data;
+};
+
+const LookupCase kLookupCases[] = {
+    {"plain file without archive", std::nullopt, {{"a.txt", "plain"}}, {}, "a.txt", LoadResult::FromFile, "plain"},
+    {"plain file overrides the entry of the same name", entry("a.txt", "packed"), {{"a.txt", "plain"}}, {}, "a.txt",
+     LoadResult::FromFile, "plain"},
+    {"plain file in a subdirectory", std::nullopt, {{"./tovrik/x.bin", std::string("\0\1\2", 3)}}, {},
+     "./tovrik/x.bin", LoadResult::FromFile, std::string("\0\1\2", 3)},
+    {"empty plain file", entry("a.txt", "packed"), {{"a.txt", ""}}, {}, "a.txt", LoadResult::FromFile, ""},
+    {"a directory of that name is no plain file", entry("data", "packed"), {}, {"data"}, "data",
+     LoadResult::FromArchive, "packed"},
+    {"exact entry name", entry("a.txt", "one") + entry("b.txt", "two"), {}, {}, "b.txt", LoadResult::FromArchive,
+     "two"},
+    {"first entry containing the name wins", entry("x.txt", "x") + entry("data/demo.vtl", "first") +
+     entry("demo.vtl", "exact"), {}, {}, "demo.vtl", LoadResult::FromArchive, "first"},
+    {"substring in the middle of an entry name", entry("a/tex.png.old", "old") + entry("tex.png", "new"), {}, {},
+     "tex.png", LoadResult::FromArchive, "old"},
+    {"the empty name matches the first entry", entry("first", "1") + entry("second", "2"), {}, {}, "",
+     LoadResult::FromArchive, "1"},
+    {"names compare case-sensitively", entry("demo.vtl", "lower"), {}, {}, "Demo.vtl", LoadResult::FromArchive, ""},
+    {"archive present, no entry matches: empty, no message", entry("a.txt", "one"), {}, {}, "missing.txt",
+     LoadResult::FromArchive, ""},
+    {"empty entry", entry("empty", "") + entry("after", "x"), {}, {}, "empty", LoadResult::FromArchive, ""},
+    {"entry data with zero bytes and name-like bytes", entry("bin", std::string("n\0\4\0\0\0ab", 8)) +
+     entry("n", "real"), {}, {}, "n", LoadResult::FromArchive, std::string("n\0\4\0\0\0ab", 8)},
+    {"entry after an empty-named entry", entry("", "anon") + entry("named", "x"), {}, {}, "named",
+     LoadResult::FromArchive, "x"},
+    {"a name with a zero byte matches no file and no entry", entry("a", "packed"), {{"a", "plain"}}, {},
+     std::string("a\0b", 3), LoadResult::FromArchive, ""},
+};
+
+class LookupTest : public DataPackTest, public testing::WithParamInterface<LookupCase> {};
+
+TEST_P(LookupTest, AnswersFromTheRightSource) {
+    const LookupCase& c = GetParam();
+    if (c.archive) dir.write("datapack.dat", *c.archive);
+    for (const auto& [name, bytes] : c.plainFiles) dir.write(name, bytes);
+    for (const std::string& name : c.directories) std::filesystem::create_directories(dir.file(name));
+
+    std::vector<unsigned char> data = {'o', 'l', 'd'};
+    EXPECT_EQ(loadFile(c.request, data), c.result);
+    EXPECT_EQ(text(data), c.data);
+    EXPECT_TRUE(messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LookupTest, testing::ValuesIn(kLookupCases), caseName<LookupCase>);
+
+TEST_F(DataPackTest, NeitherFileNorArchiveShowsOneMessagePerRequest) {
+    std::vector<unsigned char> data = {'o', 'l', 'd'};
+    EXPECT_EQ(loadFile("tovrik/quellon.mp3", data), LoadResult::NotFound);
+    EXPECT_TRUE(data.empty());
+    EXPECT_EQ(loadFile("tovrik/quellon.mp3", data), LoadResult::NotFound);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].caption, "Error");
+    EXPECT_EQ(messages[0].text, "Error: datafile tovrik/quellon.mp3 not found.\n");
+}
+
+TEST_F(DataPackTest, ArchiveThatIsADirectoryCountsAsAbsent) {
+    std::filesystem::create_directory(dir.file("datapack.dat"));
+    std::vector<unsigned char> data;
+    EXPECT_EQ(loadFile("a.txt", data), LoadResult::NotFound);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Error: datafile a.txt not found.\n");
+}
+
+// A FIFO must neither be read as a plain file nor stall the request.
+TEST_F(DataPackTest, FifoIsNoPlainFile) {
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    dir.write("datapack.dat", entry("pipe", "packed"));
+    std::vector<unsigned char> data;
+    EXPECT_EQ(loadFile("pipe", data), LoadResult::FromArchive);
+    EXPECT_EQ(text(data), "packed");
+}
+
+// [SECTION] The archive is indexed once per run
+
+TEST_F(DataPackTest, ArchiveIsIndexedOnceAndKeptOpen) {
+    dir.write("datapack.dat", entry("a", "one") + entry("b", "two"));
+    std::vector<unsigned char> data;
+    ASSERT_EQ(loadFile("a", data), LoadResult::FromArchive);
+
+    // Later requests use the first index and the open archive, not the disk.
+    std::filesystem::remove(dir.file("datapack.dat"));
+    EXPECT_EQ(loadFile("b", data), LoadResult::FromArchive);
+    EXPECT_EQ(text(data), "two");
+    EXPECT_TRUE(messages.empty());
+
+    resetDataPack();
+    EXPECT_EQ(loadFile("b", data), LoadResult::NotFound);
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(DataPackTest, ArchiveAbsentAtFirstRequestStaysAbsentUntilReset) {
+    std::vector<unsigned char> data;
+    EXPECT_EQ(loadFile("a", data), LoadResult::NotFound);
+    dir.write("datapack.dat", entry("a", "one"));
+    EXPECT_EQ(loadFile("a", data), LoadResult::NotFound);
+    resetDataPack();
+    EXPECT_EQ(loadFile("a", data), LoadResult::FromArchive);
+    EXPECT_EQ(text(data), "one");
+}
+
+TEST_F(DataPackTest, PlainFilesAreCheckedOnEveryRequest) {
+    dir.write("datapack.dat", entry("a", "packed"));
+    std::vector<unsigned char> data;
+    EXPECT_EQ(loadFile("a", data), LoadResult::FromArchive);
+    dir.write("a", "plain");
+    EXPECT_EQ(loadFile("a", data), LoadResult::FromFile);
+    EXPECT_EQ(text(data), "plain");
+}
+
+// [SECTION] Damaged archives
+
+struct DamageCase {
+    const char* what;
+    std::string archive;
+    std::string request;
+    std::string data;    // what the request delivers (always FromArchive)
+    const char* report;  // expected in the one stderr line; nullptr: no report
+};
+
+const DamageCase kDamageCases[] = {
+    {"empty archive", "", "a", "", nullptr},
+    {"archive ends exactly after an entry: no phantom entry for the empty name", entry("a", "one"), "zzz", "",
+     nullptr},
+    {"garbage without a terminator is no entry", "abcdef", "abc", "", "ends inside an entry name at offset 0"},
+    {"entries before trailing garbage are found", entry("good", "data") + "tail", "good", "data",
+     "ends inside an entry name at offset 13"},
+    {"trailing garbage is not matched", entry("good", "data") + "tail", "tai", "", "offset 13"},
+    {"name then end of file: length reads as 0", std::string("abc\0", 4), "abc", "",
+     "entry \"abc\" at offset 0: the archive ends inside its length field"},
+    {"length field cut to two bytes reads as 0", entry("a", "x") + std::string("abc\0\5\0", 6), "abc", "",
+     "entry \"abc\" at offset 7"},
+    {"non-matching entry with cut length is skipped", entry("a", "x") + std::string("abc\0\5", 5), "zzz", "",
+     "length field"},
+    {"a lone zero byte is an empty-named empty entry", std::string("\0", 1), "", "", "length field"},
+    {"4 GiB length in a small file delivers the bytes present", entryClaiming("big", 0xFFFFFFFFu, "only this"), "big",
+     "only this", "entry \"big\" at offset 0: length 4294967295 runs past the end of the archive; only 9 bytes"},
+    {"an entry swallowed by an overlong length is gone", entryClaiming("big", 1000, "xx") + entry("later", "l"),
+     "later", "", "length 1000 runs past"},
+    {"earlier entries are whole when the last runs past the end", entry("good", "data") +
+     entryClaiming("bad", 50, "12"), "good", "data", "entry \"bad\" at offset 13"},
+    {"control bytes in a reported name are escaped", entryClaiming("x\n\x1b", 9, ""), "x", "",
+     "entry \"x\\x0a\\x1b\""},
+};
+
+class DamageTest : public DataPackTest, public testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamageTest, ReadsWhatIsThereAndReportsOnce) {
+    const DamageCase& c = GetParam();
+    dir.write("datapack.dat", c.archive);
+    std::vector<unsigned char> data;
+    testing::internal::CaptureStderr();
+    const LoadResult first = loadFile(c.request, data);
+    const std::string firstData = text(data);
+    loadFile(c.request, data);
+    loadFile("other", data);
+    const std::string report = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(first, LoadResult::FromArchive);
+    EXPECT_EQ(firstData, c.data);
+    EXPECT_TRUE(messages.empty());
+    if (!c.report) {
+        EXPECT_EQ(report, "");
+    } else {
+        EXPECT_NE(report.find(c.report), std::string::npos) << report;
+        EXPECT_EQ(report.find("datapack: datapack.dat: "), 0u) << report;
+        EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamageTest, testing::ValuesIn(kDamageCases), caseName<DamageCase>);
+
+// [SECTION] The file-name log and "datapack.txt"
+
+TEST_F(DataPackTest, LogHoldsEachNameOnceInFirstRequestOrder) {
+    dir.write("datapack.dat", entry("b", "x"));
+    dir.write("a", "plain");
+    std::vector<unsigned char> data;
+    for (const char* name : {"a", "b", "missing", "a", "A", "./a", "b", ""}) loadFile(name, data);
+    const std::vector<std::string> expected = {"a", "b", "missing", "A", "./a", ""};
+    EXPECT_EQ(fileNameLog(), expected);
+}
+
+TEST_F(DataPackTest, NamesNotFoundAreLoggedToo) {
+    std::vector<unsigned char> data;
+    loadFile("nowhere.png", data);
+    EXPECT_EQ(fileNameLog(), std::vector<std::string>{"nowhere.png"});
+}
+
+TEST_F(DataPackTest, FileListWritesOneNamePerLine) {
+    dir.write("datapack.txt", "stale content that is longer than the list\n");
+    dir.write("demo.vtl", "x");
+    std::vector<unsigned char> data;
+    loadFile("demo.vtl", data);
+    loadFile("./tovrik/quellon.mp3", data);
+    loadFile("demo.vtl", data);
+    writeFileList();
+    EXPECT_EQ(dir.read("datapack.txt"), "demo.vtl\n./tovrik/quellon.mp3\n");
+}
+
+TEST_F(DataPackTest, EmptyLogWritesEmptyList) {
+    writeFileList();
+    EXPECT_TRUE(std::filesystem::exists(dir.file("datapack.txt")));
+    EXPECT_EQ(dir.read("datapack.txt"), "");
+}
+
+TEST_F(DataPackTest, FileListFailureIsSilent) {
+    std::filesystem::create_directory(dir.file("datapack.txt"));
+    std::vector<unsigned char> data;
+    dir.write("a", "x");
+    loadFile("a", data);
+    testing::internal::CaptureStderr();
+    writeFileList();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("datapack.txt")));
+}
+
+TEST_F(DataPackTest, ResetForgetsTheLog) {
+    std::vector<unsigned char> data;
+    dir.write("a", "x");
+    loadFile("a", data);
+    resetDataPack();
+    EXPECT_TRUE(fileNameLog().empty());
+}
+
+}  // namespace

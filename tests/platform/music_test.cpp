@@ -1,0 +1,282 @@
+// The music track from MP3 bytes: decoding and exact lengths, the play
+// position on the silent clock and on SDL's dummy audio device, seeking,
+// the spectrum's scale and alignment, and broken streams.
+#include "platform/music.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+#include "platform/clock.h"
+#include "tools/mp3_encoder.h"
+
+namespace {
+
+using platform::Music;
+
+constexpr int kRate = 44100;
+constexpr int kWindow = Music::kSpectrumWindow;
+constexpr int kBin = 100;  // a sine of kBin * kRate / kWindow Hz sits on bin kBin
+
+// Interleaved PCM where sample(frame, channel) gives the value in [-1, 1].
+template <typename Signal>
+std::vector<int16_t> makePcm(int channels, int frames, Signal sample) {
+    std::vector<int16_t> pcm(static_cast<size_t>(frames) * channels);
+    for (int f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c)
+            pcm[static_cast<size_t>(f) * channels + c] = static_cast<int16_t>(std::lround(sample(f, c) * 32767.0));
+    return pcm;
+}
+
+double binSine(int frame, int rate = kRate) {
+    return std::sin(2.0 * std::numbers::pi * kBin * frame / kWindow * (static_cast<double>(kRate) / rate));
+}
+
+std::unique_ptr<Music> decode(const std::vector<unsigned char>& mp3) {
+    std::string error;
+    std::unique_ptr<Music> music = Music::create(mp3, true, error);
+    EXPECT_NE(music, nullptr) << error;
+    return music;
+}
+
+// Two seconds of stereo: a full-scale sine on bin kBin left, silence right.
+const std::vector<unsigned char>& sineLeftMp3() {
+    static const std::vector<unsigned char> mp3 =
+        tools::encodeMp3(makePcm(2, 2 * kRate, [](int f, int c) { return c == 0 ? binSine(f) : 0.0; }), 2, kRate, 128);
+    return mp3;
+}
+
+std::vector<float> spectrumAt(Music& music, uint32_t ms, int channel) {
+    music.setPositionMs(ms);
+    std::vector<float> values(Music::kMaxSpectrumValues, -1.0f);
+    music.spectrum(values.data(), Music::kMaxSpectrumValues, channel);
+    return values;
+}
+
+// [SECTION] Decoding
+
+struct LengthCase {
+    int rate;
+    int channels;
+    int frames;
+};
+
+class MusicLength : public testing::TestWithParam<LengthCase> {};
+
+TEST_P(MusicLength, DecodesToTheEncodedLength) {
+    const LengthCase c = GetParam();
+    const auto pcm = makePcm(c.channels, c.frames, [&](int f, int) { return 0.5 * binSine(f, c.rate); });
+    const auto music = decode(tools::encodeMp3(pcm, c.channels, c.rate, 128));
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(music->sampleRate(), c.rate);
+    EXPECT_EQ(music->channels(), c.channels);
+    EXPECT_NEAR(static_cast<double>(music->lengthMs()), c.frames * 1000.0 / c.rate, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, MusicLength,
+                         testing::Values(LengthCase{44100, 2, 44100 * 3 / 2 + 17},  // not a whole MPEG frame
+                                         LengthCase{48000, 1, 48000},
+                                         LengthCase{22050, 2, 22050 * 2 + 1000},     // MPEG-2
+                                         LengthCase{44100, 2, 500}));               // shorter than the window
+
+struct BrokenCase {
+    const char* name;
+    std::vector<unsigned char> bytes;
+};
+
+std::vector<unsigned char> prefix(const std::vector<unsigned char>& bytes, size_t count) {
+    return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(count, bytes.size()))};
+}
+
+TEST(MusicCreate, RejectsBrokenStreamsWithAReason) {
+    std::vector<unsigned char> noise(20000);
+    uint32_t state = 12345;
+    for (auto& byte : noise) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<unsigned char>(state >> 24);
+    }
+    const std::string text = "[config]\nresolution 1024 768\n";
+    std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    png.resize(4000, 0);
+    const auto& mp3 = sineLeftMp3();
+    const BrokenCase cases[] = {
+        {"empty", {}},
+        {"text", {text.begin(), text.end()}},
+        {"png header", png},
+        {"random bytes", noise},
+        {"only the info frame", prefix(mp3, 400)},
+        {"cut in half", prefix(mp3, mp3.size() / 2)},
+    };
+    for (const BrokenCase& c : cases) {
+        std::string error;
+        EXPECT_EQ(Music::create(c.bytes, true, error), nullptr) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+    }
+}
+
+TEST(MusicCreate, TruncationIsNamed) {
+    std::string error;
+    EXPECT_EQ(Music::create(prefix(sineLeftMp3(), sineLeftMp3().size() / 2), true, error), nullptr);
+    EXPECT_NE(error.find("truncated"), std::string::npos) << error;
+}
+
+// [SECTION] Position
+
+TEST(MusicPosition, NothingPlaysBeforePlay) {
+    const auto music = decode(sineLeftMp3());
+    ASSERT_NE(music, nullptr);
+    EXPECT_TRUE(music->paused());
+    music->setPositionMs(1000);
+    music->setPaused(false);
+    EXPECT_TRUE(music->paused());
+    EXPECT_EQ(music->positionMs(), 0u);
+    std::vector<float> values(Music::kMaxSpectrumValues, -1.0f);
+    music->spectrum(values.data(), Music::kMaxSpectrumValues, 0);
+    EXPECT_TRUE(std::all_of(values.begin(), values.end(), [](float v) { return v == 0.0f; }));
+}
+
+TEST(MusicPosition, SeeksReadBackExactly) {
+    const auto music = decode(sineLeftMp3());
+    ASSERT_NE(music, nullptr);
+    music->play();
+    for (uint32_t ms : {0u, 1u, 7u, 999u, 1001u, 1234u, music->lengthMs() - 1, music->lengthMs()}) {
+        music->setPositionMs(ms);
+        EXPECT_EQ(music->positionMs(), ms);
+    }
+    music->setPositionMs(music->lengthMs() + 5000);
+    EXPECT_EQ(music->positionMs(), music->lengthMs());
+}
+
+TEST(MusicPosition, SilentClockRunsOnlyWhileUnpaused) {
+    const auto music = decode(sineLeftMp3());
+    ASSERT_NE(music, nullptr);
+    ASSERT_FALSE(music->hasAudioDevice());
+    music->play();
+    EXPECT_TRUE(music->paused());
+    music->setPositionMs(100);
+    platform::sleepMs(30);
+    EXPECT_EQ(music->positionMs(), 100u);
+
+    const uint32_t before = platform::ticksMs();
+    music->setPaused(false);
+    platform::sleepMs(60);
+    const uint32_t moved = music->positionMs() - 100;
+    const uint32_t elapsed = platform::ticksMs() - before;
+    EXPECT_GE(moved, 60u);
+    EXPECT_LE(moved, elapsed);
+
+    music->setPaused(true);
+    const uint32_t stopped = music->positionMs();
+    platform::sleepMs(30);
+    EXPECT_EQ(music->positionMs(), stopped);
+
+    // The clock stops at the end of the track.
+    music->setPositionMs(music->lengthMs() - 10);
+    music->setPaused(false);
+    platform::sleepMs(40);
+    EXPECT_EQ(music->positionMs(), music->lengthMs());
+}
+
+// [SECTION] Spectrum
+
+TEST(MusicSpectrum, FullScaleBinSineReadsOneOnItsChannelOnly) {
+    const auto music = decode(sineLeftMp3());
+    ASSERT_NE(music, nullptr);
+    music->play();
+    const auto left = spectrumAt(*music, 1000, 0);
+    const auto peak = std::max_element(left.begin(), left.end());
+    EXPECT_EQ(peak - left.begin(), kBin);
+    EXPECT_NEAR(*peak, 1.0f, 0.03f);
+    EXPECT_LT(left[kBin - 5], 0.01f);
+    EXPECT_LT(left[kBin + 5], 0.01f);
+
+    const auto right = spectrumAt(*music, 1000, 1);
+    EXPECT_LT(*std::max_element(right.begin(), right.end()), 0.01f);
+
+    // Same position, same values.
+    EXPECT_EQ(spectrumAt(*music, 1000, 0), left);
+}
+
+TEST(MusicSpectrum, CountAndChannelAreBounded) {
+    const auto music = decode(sineLeftMp3());
+    ASSERT_NE(music, nullptr);
+    music->play();
+    music->setPositionMs(1000);
+    std::vector<float> values(Music::kMaxSpectrumValues + 50, -1.0f);
+    music->spectrum(values.data(), static_cast<int>(values.size()), 0);
+    EXPECT_GT(values[kBin], 0.5f);
+    EXPECT_EQ(values[Music::kMaxSpectrumValues], -1.0f);  // nothing past the maximum
+
+    for (int channel : {-1, 2}) {
+        std::fill(values.begin(), values.end(), -1.0f);
+        music->spectrum(values.data(), 16, channel);
+        EXPECT_TRUE(std::all_of(values.begin(), values.begin() + 16, [](float v) { return v == 0.0f; }));
+        EXPECT_EQ(values[16], -1.0f);
+    }
+}
+
+TEST(MusicSpectrum, ZeroBeforeTheStartAndAfterTheEnd) {
+    const auto music = decode(sineLeftMp3());
+    ASSERT_NE(music, nullptr);
+    music->play();
+    const auto atStart = spectrumAt(*music, 0, 0);
+    EXPECT_TRUE(std::all_of(atStart.begin(), atStart.end(), [](float v) { return v == 0.0f; }));
+    const auto atEnd = spectrumAt(*music, music->lengthMs(), 0);
+    EXPECT_TRUE(std::all_of(atEnd.begin(), atEnd.end(), [](float v) { return v == 0.0f; }));
+    // Half a window in, only the later half of the window holds sound.
+    const auto early = spectrumAt(*music, static_cast<uint32_t>(kWindow / 2 * 1000 / kRate), 0);
+    EXPECT_NEAR(early[kBin], 0.5f, 0.05f);
+}
+
+// A sine that starts at a known sample: with the start in the middle of the
+// window the reading grows by about 2% per millisecond, so a seek that is
+// one millisecond off shows.
+TEST(MusicSpectrum, FollowsTheSeekToTheMillisecond) {
+    constexpr uint32_t kProbeMs = 1500;
+    const int startFrame = static_cast<int>((kProbeMs * kRate + 999) / 1000) - kWindow / 2;
+    const auto pcm = makePcm(1, 2 * kRate, [&](int f, int) { return f < startFrame ? 0.0 : binSine(f); });
+    const auto music = decode(tools::encodeMp3(pcm, 1, kRate, 128));
+    ASSERT_NE(music, nullptr);
+    music->play();
+    const float before = spectrumAt(*music, kProbeMs - 1, 0)[kBin];
+    const float at = spectrumAt(*music, kProbeMs, 0)[kBin];
+    const float after = spectrumAt(*music, kProbeMs + 1, 0)[kBin];
+    EXPECT_NEAR(at, 0.5f, 0.007f);
+    EXPECT_NEAR(before, at - 0.0215f, 0.007f);
+    EXPECT_NEAR(after, at + 0.0215f, 0.007f);
+}
+
+// [SECTION] Audio device
+
+TEST(MusicDevice, DummyDrivePlaysAndSeeks) {
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string error;
+    const auto music = Music::create(sineLeftMp3(), false, error);
+    ASSERT_NE(music, nullptr) << error;
+    ASSERT_TRUE(music->hasAudioDevice());
+    music->play();
+    platform::sleepMs(60);
+    EXPECT_EQ(music->positionMs(), 0u);  // starts paused
+
+    // Paused at a position, the device reads like the silent clock.
+    const auto silent = decode(sineLeftMp3());
+    silent->play();
+    EXPECT_EQ(spectrumAt(*music, 700, 0), spectrumAt(*silent, 700, 0));
+
+    music->setPaused(false);
+    uint32_t position = music->positionMs();
+    for (int i = 0; i < 100 && position <= 700; ++i) {
+        platform::sleepMs(10);
+        position = music->positionMs();
+    }
+    EXPECT_GT(position, 700u);
+    music->setPositionMs(200);
+    EXPECT_GE(music->positionMs(), 200u);
+    EXPECT_LT(music->positionMs(), 700u);
+}
+
+}  // namespace
