@@ -1,0 +1,32 @@
+// The effect factory: the eighteen kind names an effect file's `code` line
+// may give, in their fixed order, and the class each one creates.
+//
+// Rules:
+// - Kind names are compared byte for byte, case-sensitively, in table order;
+//   the first equal name wins. "sorverBreak" creates the same class as
+//   "sorver" (eighteen names, seventeen classes).
+// - A kind whose class is not part of this build has no constructor: it is
+//   known, but creates nothing. The timeline then skips its line.
+// - Constructors only set fields; the timeline builder gives the new effect
+//   its name, variables and script.
+#pragma once
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "script/effect.h"
+
+using EffectConstructor = std::unique_ptr<Effect> (*)();
+
+struct EffectKind {
+    const char* name;
+    EffectConstructor construct;  // null while the kind has no class in this build
+};
+
+inline constexpr int kEffectKindCount = 18;
+
+// The kind table, in matching order.
+std::span<const EffectKind> effectKinds();
+
+// The first kind whose name equals kindName exactly, or null.
+const EffectKind* findEffectKind(std::string_view kindName);
