@@ -6,26 +6,38 @@
 #include <vector>
 
 #include "tools/generate.h"
+#include "tools/inspect_geometry.h"
+#include "tools/inspect_image.h"
 #include "tools/pack.h"
+#include "tools/script_command.h"
 
 namespace {
 
 struct Command {
     const char* name;
-    const char* usage;
+    const char* arguments;
+    const char* summary;
     int (*run)(const std::vector<std::string>& args);
 };
 
 constexpr Command kCommands[] = {
-    {"generate", "generate OUTDIR             write the bundled demo's binary assets into OUTDIR", tools::runGenerateCommand},
-    {"pack", "pack LIST ARCHIVE            build a data pack from a \"datapack.txt\" file list", runPackCommand},
-    {"unpack", "unpack ARCHIVE DIR           write every entry of a data pack into DIR", runUnpackCommand},
-    {"list", "list ARCHIVE                 show the entries of a data pack", runListCommand},
+    {"generate", "OUTDIR", "write the bundled demo's binary assets into OUTDIR", tools::runGenerateCommand},
+    {"pack", "LIST ARCHIVE", "build a data pack from a \"datapack.txt\" file list", runPackCommand},
+    {"unpack", "ARCHIVE DIR", "write every entry of a data pack into DIR", runUnpackCommand},
+    {"list", "ARCHIVE", "show the entries of a data pack", runListCommand},
+    {"mesh", "FILE.lwo", "counts, bounds and first vertices of a mesh as loaded", runMeshCommand},
+    {"curve", "FILE T...", "sample a curve by time and by parameter", runCurveCommand},
+    {"image", "FILE [--saturation S] [--bump] [--dump OUT.png]", "size and checksum of a decoded image",
+     runImageCommand},
+    {"material", "FILE", "every field of a material as parsed", runMaterialCommand},
+    {"script", "EFFECTFILE [--start S --end E --params a,b --in t0,t1 --out t --time T --step D --runs N --print NAME...]",
+     "compile and run an effect's script as the timeline does, then print variables", runScriptCommand},
 };
 
 void printUsage(FILE* out) {
     std::fputs("usage: demotool COMMAND ARGS...\n\ncommands:\n", out);
-    for (const Command& command : kCommands) std::fprintf(out, "  %s\n", command.usage);
+    for (const Command& command : kCommands)
+        std::fprintf(out, "  %s %s\n      %s\n", command.name, command.arguments, command.summary);
 }
 
 }  // namespace

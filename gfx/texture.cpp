@@ -1,0 +1,164 @@
+#include "gfx/texture.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/message.h"
+#include "shell/demo_config.h"
+
+namespace {
+
+constexpr const char* kTextureErrorCaption = "Error";
+
+// A fresh GL texture with the default parameters, appended to the registry
+// and left bound to GL_TEXTURE_2D.
+Texture& registerTexture(std::string_view name) {
+    Texture& texture = g_textureRegistry.textures.emplace_back();
+    texture.name = name;
+    glGenTextures(1, &texture.id);
+    setTextureParams(texture, GL_REPEAT, GL_LINEAR);
+    return texture;
+}
+
+// Level 0 of the bound texture from tightly packed rows (RGB rows need not
+// be 4-byte aligned, so the unpack alignment is 1 for the call).
+void uploadLevel0(GLint internalFormat, int width, int height, GLenum format, const void* pixels) {
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+}
+
+void bumpInPlace(Image& image) {
+    std::vector<unsigned char> bumped(image.pixels.size());
+    BumpFromHeight(image.pixels.data(), bumped.data(), image.width, image.height, image.bytesPerPixel);
+    image.pixels.swap(bumped);
+}
+
+bool sizeFitsGl(int width, int height) {
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    return width > 0 && height > 0 && width <= maxSide && height <= maxSide;
+}
+
+}  // namespace
+
+Texture* findTexture(std::string_view name) {
+    for (Texture& texture : g_textureRegistry.textures)
+        if (texture.name == name) return &texture;
+    return nullptr;
+}
+
+void setTextureParams(const Texture& texture, GLint wrap, GLint filter) {
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+}
+
+void setTextureParamsByName(GLint wrap, GLint filter, std::string_view name) {
+    if (const Texture* texture = findTexture(name)) setTextureParams(*texture, wrap, filter);
+}
+
+Texture* textureCreate(bool bump, int width, std::string_view name, int height, const unsigned char* pixels,
+                       GLenum format) {
+    if (Texture* existing = findTexture(name)) return existing;
+    if (width == 0) {
+        width = g_demoConfig.renderWidth;
+        height = g_demoConfig.renderHeight;
+    } else if (height == 0) {
+        height = width;
+    }
+    Texture& texture = registerTexture(name);
+    if (!sizeFitsGl(width, height)) {
+        char text[512];
+        std::snprintf(text, sizeof text, "Error: texture %.*s has an unusable size %d x %d; it stays empty.\n",
+                      static_cast<int>(name.size()), name.data(), width, height);
+        platform::showMessage(kTextureErrorCaption, text, platform::MessageIcon::Error);
+        return &texture;
+    }
+    const size_t bytes = static_cast<size_t>(width) * height * 4;
+    if (!pixels) {
+        if (format == GL_DEPTH_COMPONENT) {
+            uploadLevel0(static_cast<GLint>(format), width, height, format, nullptr);
+        } else {
+            const std::vector<unsigned char> zeros(bytes, 0);
+            uploadLevel0(static_cast<GLint>(format), width, height, format, zeros.data());
+        }
+    } else if (bump) {
+        std::vector<unsigned char> bumped(bytes);
+        BumpFromHeight(pixels, bumped.data(), width, height, 4);
+        uploadLevel0(static_cast<GLint>(format), width, height, format, bumped.data());
+    } else {
+        uploadLevel0(static_cast<GLint>(format), width, height, format, pixels);
+    }
+    return &texture;
+}
+
+Texture* textureFromPng(bool bump, std::string_view name, std::string_view path, float saturation,
+                        const std::array<float, 3>& colourScale, float offset) {
+    if (Texture* existing = findTexture(name)) return existing;
+    Image image;
+    if (loadPng(path, image, saturation, colourScale, offset) != PngStatus::Ok) return nullptr;
+    if (bump) bumpInPlace(image);
+    Texture& texture = registerTexture(name);
+    uploadLevel0(GL_RGBA, image.width, image.height, GL_RGBA, image.pixels.data());
+    return &texture;
+}
+
+Texture* textureFromJpeg(bool bump, std::string_view name, std::string_view path) {
+    if (Texture* existing = findTexture(name)) return existing;
+    Image image;
+    if (loadJpeg(path, image) != JpegStatus::Ok) return nullptr;
+    if (bump) bumpInPlace(image);
+    Texture& texture = registerTexture(name);
+    uploadLevel0(GL_RGBA, image.width, image.height, GL_RGB, image.pixels.data());
+    return &texture;
+}
+
+Texture* copyToTexture(int width, int height, std::string_view name) {
+    Texture* texture = findTexture(name);
+    if (!texture) return nullptr;
+    if (width == 0) {
+        width = g_demoConfig.renderWidth;
+        height = g_demoConfig.renderHeight;
+    }
+    glBindTexture(GL_TEXTURE_2D, texture->id);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+    return texture;
+}
+
+void drawTextureQuad(std::string_view name) {
+    const Texture* texture = findTexture(name);
+    if (!texture) return;
+    glBindTexture(GL_TEXTURE_2D, texture->id);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2f(-1.0f, -1.0f);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex2f(1.0f, -1.0f);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex2f(1.0f, 1.0f);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex2f(-1.0f, 1.0f);
+    glEnd();
+}
+
+void deleteAllTextures() {
+    for (const Texture& texture : g_textureRegistry.textures) glDeleteTextures(1, &texture.id);
+    g_textureRegistry.textures.clear();
+}
+
+void createSharedTextures() {
+    textureCreate(false, 0, "screen", 0, nullptr, GL_RGBA);
+    textureCreate(false, 0, "back", 0, nullptr, GL_RGBA);
+    textureCreate(false, 256, "glow", 256, nullptr, GL_RGBA);
+    const int side = g_demoConfig.renderHeight;
+    for (int i = 0; i < 4; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "shadowmap%d", i);
+        textureCreate(false, side, name, side, nullptr, GL_DEPTH_COMPONENT);
+    }
+}
