@@ -373,4 +373,15 @@ void Music::spectrum(float* out, int count, int channel) const {
     for (int k = 0; k < count; ++k) out[k] = std::hypot(state.bins[k].r, state.bins[k].i) * kScale;
 }
 
+namespace {
+Music* g_demoMusic = nullptr;
+}
+
+void setDemoMusic(Music* music) { g_demoMusic = music; }
+Music* demoMusic() { return g_demoMusic; }
+
+void demoSpectrum(float* out, int count, int channel) {
+    if (g_demoMusic) g_demoMusic->spectrum(out, count, channel);
+}
+
 }  // namespace platform

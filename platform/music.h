@@ -72,4 +72,13 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// The demo's one track, shared with the music-driven effects: set by the
+// player when the music starts (null while music is off).
+void setDemoMusic(Music* music);
+Music* demoMusic();
+
+// The spectrum query of the music-driven effects: forwards to the demo's
+// track; without music it leaves out untouched.
+void demoSpectrum(float* out, int count, int channel);
+
 }  // namespace platform

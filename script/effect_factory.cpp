@@ -2,14 +2,7 @@
 
 namespace {
 
-// A kind's class joins the build by replacing its nullptr with
-// &constructEffect<ItsClass> (and including its header).
-template <class T>
-std::unique_ptr<Effect> constructEffect() {
-    return std::make_unique<T>();
-}
-
-constexpr EffectKind kEffectKinds[kEffectKindCount] = {
+EffectKind g_effectKinds[kEffectKindCount] = {
     {"spektrometri", nullptr},
     {"meshi", nullptr},
     {"twist", nullptr},
@@ -32,10 +25,20 @@ constexpr EffectKind kEffectKinds[kEffectKindCount] = {
 
 }  // namespace
 
-std::span<const EffectKind> effectKinds() { return kEffectKinds; }
+std::span<const EffectKind> effectKinds() { return g_effectKinds; }
 
 const EffectKind* findEffectKind(std::string_view kindName) {
-    for (const EffectKind& kind : kEffectKinds)
+    for (const EffectKind& kind : g_effectKinds)
         if (kindName == kind.name) return &kind;
+    return nullptr;
+}
+
+EffectConstructor replaceEffectConstructor(std::string_view kindName, EffectConstructor construct) {
+    for (EffectKind& kind : g_effectKinds) {
+        if (kindName != kind.name) continue;
+        const EffectConstructor previous = kind.construct;
+        kind.construct = construct;
+        return previous;
+    }
     return nullptr;
 }

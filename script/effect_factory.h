@@ -5,8 +5,9 @@
 // - Kind names are compared byte for byte, case-sensitively, in table order;
 //   the first equal name wins. "sorverBreak" creates the same class as
 //   "sorver" (eighteen names, seventeen classes).
-// - A kind whose class is not part of this build has no constructor: it is
-//   known, but creates nothing. The timeline then skips its line.
+// - The classes live in effects/ and register their constructors at start-up
+//   (registerEffectClasses); a kind without one is known but creates
+//   nothing, and the timeline skips its line.
 // - Constructors only set fields; the timeline builder gives the new effect
 //   its name, variables and script.
 #pragma once
@@ -30,3 +31,8 @@ std::span<const EffectKind> effectKinds();
 
 // The first kind whose name equals kindName exactly, or null.
 const EffectKind* findEffectKind(std::string_view kindName);
+
+// Makes the kind called kindName create with construct (null: no class) and
+// returns its previous constructor; an unknown name changes nothing and
+// returns null. Used by the class registration and by tests.
+EffectConstructor replaceEffectConstructor(std::string_view kindName, EffectConstructor construct);

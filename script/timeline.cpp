@@ -182,21 +182,24 @@ EffectBuild buildTimelineEffect(const TimelineEntry& entry, UnavailableKindPolic
 
     const EffectKind* kind = findEffectKind(kindName);
     std::unique_ptr<Effect> created = kind && kind->construct ? kind->construct() : nullptr;
-    if (!created) {
+    const bool available = created != nullptr;
+    if (!available) {
         if (policy == UnavailableKindPolicy::SkipLine) {
             platform::showMessage(
                 kTimelineErrorCaption,
                 formatKindMessage(kind ? kUnbuiltEffectKindMessage : kUnknownEffectKindMessage, entry.effectFile,
                                   kindName),
                 platform::MessageIcon::Error);
-            return EffectBuild::UnavailableKind;
+        } else {
+            std::fprintf(stderr,
+                         "note: effect kind \"%s\" of %s %s: its script runs on a plain effect, without prepare\n",
+                         kindName.c_str(), entry.effectFile.c_str(), kind ? "has no class in this build" : "is unknown");
         }
-        std::fprintf(stderr, "note: effect kind \"%s\" of %s %s: its script runs on a plain effect, without prepare\n",
-                     kindName.c_str(), entry.effectFile.c_str(),
-                     kind ? "has no class in this build" : "is unknown");
+        // The script is still checked, so a broken one is found before its kind is built.
         created = std::make_unique<Effect>();
     }
     if (!compileEffect(*created, entry, script)) return EffectBuild::ScriptFailed;
+    if (!available && policy == UnavailableKindPolicy::SkipLine) return EffectBuild::UnavailableKind;
     effect = std::move(created);
     return EffectBuild::Built;
 }

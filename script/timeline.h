@@ -19,9 +19,11 @@
 // - Nothing is removed from the timeline while the program runs; effects
 //   render in the order of their lines.
 // - Data problems that only lose a line are quiet (a missing effect file
-//   shows the data pack's message, a first line without `code` nothing);
-//   an effect kind that names no class of this build shows one message and
-//   loses its line. Script errors end the build.
+//   shows the data pack's message, a first line without `code` nothing).
+//   An effect kind that names no class of this build shows one message and
+//   loses its line, but its script is still compiled and run once on a
+//   plain Effect, so that a broken script is found wherever it is. Script
+//   errors end the build.
 // - Needs a current GL context: textures named by in and out keys are
 //   created (get-or-create, render size, GL_RGBA) when the line is read.
 #pragma once
@@ -100,14 +102,15 @@ enum class EffectBuild {
     Built,             // effect holds the prepared effect, its script run once
     NoEffectFile,      // the effect file could not be loaded (the data pack said so)
     NoKind,            // the effect file's first line has no `code` value
-    UnavailableKind,   // the kind names no class of this build (a message was shown)
+    UnavailableKind,   // the kind names no class of this build (a message was shown; its script compiled)
     ScriptFailed,      // the script did not parse or run (a message was shown)
 };
 
-// What to do with a kind that names no class of this build.
+// What to do with a kind that names no class of this build. Either way its
+// script is compiled on a plain Effect (whose prepare does nothing).
 enum class UnavailableKindPolicy {
-    SkipLine,     // the timeline: message under kTimelineErrorCaption, no effect
-    PlainEffect,  // `demotool script`: a note on stderr, then the script runs on a base Effect
+    SkipLine,     // the timeline: message under kTimelineErrorCaption, then the effect is dropped
+    PlainEffect,  // `demotool script`: a note on stderr, and the plain effect is the result
 };
 
 // Builds the effect of one timeline line: creates the in and out textures,

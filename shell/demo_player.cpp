@@ -6,9 +6,9 @@
 #include <string>
 
 #include "datapack/datapack.h"
+#include "effects/effect_classes.h"
 #include "gfx/gl.h"
 #include "gfx/gpu_program.h"
-#include "gfx/render_target.h"
 #include "gfx/texture.h"
 #include "platform/clock.h"
 #include "platform/debug_log.h"
@@ -16,6 +16,7 @@
 #include "platform/message.h"
 #include "platform/music.h"
 #include "platform/window.h"
+#include "script/timeline.h"
 #include "shell/command_line.h"
 #include "shell/demo_clock.h"
 #include "shell/demo_config.h"
@@ -31,6 +32,8 @@ namespace {
 constexpr const char* kMusicFileName = "./tovrik/quellon.mp3";
 constexpr const char* kWindowTitle = "demoplayer";
 constexpr float kDemoEndTime = 300.0f;  // the loop runs while end + 1 s is ahead
+constexpr const char* kMissingGlFeatures =
+    "This OpenGL driver lacks ARB vertex and fragment programs or framebuffer objects, which the demo needs.";
 
 // [SECTION] Window
 
@@ -95,6 +98,7 @@ std::unique_ptr<platform::Music> startMusic(bool silent) {
         return nullptr;
     }
     music->play();
+    platform::setDemoMusic(music.get());
     return music;
 }
 
@@ -102,8 +106,7 @@ std::unique_ptr<platform::Music> startMusic(bool silent) {
 
 void renderFrame(const DemoConfig& config, float demoTime, float frameDelta) {
     beginFrame(config);
-    (void)demoTime;
-    (void)frameDelta;
+    renderActiveEffects(demoTime, frameDelta);
     presentFrame(config);
 }
 
@@ -222,15 +225,18 @@ void settleStartupConfig(DemoConfig& config, const PlayerOptions& options) {
     settleOutputGeometry(config);
 }
 
-void setUpResources() {
-    initGlPrograms();
+// False when the timeline's scripts are broken (the message was shown): the
+// demo cannot be played.
+bool setUpResources(const DemoConfig& config) {
     createSharedTextures();
-    createRenderTargets();
+    if (!buildTimeline(config.timelineFileName)) return false;
     createOutlineFont();
+    return true;
 }
 
 void shutDown(const DemoConfig& config, std::unique_ptr<platform::Music>& music) {
     deleteOutlineFont();
+    platform::setDemoMusic(nullptr);
     music.reset();
     if (config.makeFileList) writeFileList();
     deleteAllTextures();
@@ -266,6 +272,7 @@ int runDemoPlayer(int argc, const char* const* argv) {
     const bool capturing = !options.captureDir.empty();
     if (options.check || capturing) options.headless = true;
     platform::enableDebugLog(options.debugLog);
+    registerEffectClasses();
     platform::setMessagesHeadless(options.headless);
 
     DemoConfig& config = g_demoConfig;
@@ -279,7 +286,16 @@ int runDemoPlayer(int argc, const char* const* argv) {
         platform::shutdownVideo();
         return kExitStartupEnded;
     }
-    setUpResources();
+    if (!initGlPrograms()) {
+        platform::showMessage("Error", kMissingGlFeatures, platform::MessageIcon::Error);
+        platform::shutdownVideo();
+        return kExitStartupEnded;
+    }
+    if (!setUpResources(config)) {
+        deleteAllTextures();
+        platform::shutdownVideo();
+        return kExitFatal;
+    }
 
     std::unique_ptr<platform::Music> music;
     if (config.music) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -123,7 +124,13 @@ TEST(Player, FileListNamesEveryRequestInOrder) {
     writeDemo(dir, "makefilelist 1\n");
     const auto run = play(dir, "--check");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(dir.read("datapack.txt"), "demo.vtl\ndemo.cfg\n./tovrik/quellon.mp3\n");
+    // First-request order: description, the two glyph sets (94 each), timeline, music.
+    const std::string list = dir.read("datapack.txt");
+    EXPECT_EQ(list.rfind("demo.vtl\ndemo.cfg\ntovrik/meshes/123and/font_033.lwo\n", 0), 0u) << list;
+    const std::string tail = "tovrik/meshes/font/porscha_126.lwo\ntimeline.txt\n./tovrik/quellon.mp3\n";
+    ASSERT_GE(list.size(), tail.size());
+    EXPECT_EQ(list.substr(list.size() - tail.size()), tail);
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 2 + 188 + 2);
 }
 
 TEST(Letterbox, BarsFollowTheAspects) {

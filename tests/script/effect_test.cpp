@@ -1,0 +1,261 @@
+// Effects: the typed getters (what they write, silent type mismatches, the
+// missing-variable and out-of-range errors and the fatal end), the render
+// prologue, and the kind table of the factory.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/message.h"
+#include "script/effect.h"
+#include "script/effect_factory.h"
+#include "script/value.h"
+
+namespace {
+
+struct Message {
+    std::string caption;
+    std::string text;
+};
+
+// A base effect named "fx/a.fx" with a few variables, recording the
+// messages it shows and the fatal ends it asks for (which then return).
+class EffectGetters : public ::testing::Test {
+protected:
+    void SetUp() override {
+        effect.program.effectName = "fx/a.fx";
+        platform::setMessageHook([this](const std::string& caption, const std::string& text) {
+            messages.push_back({caption, text});
+        });
+        setFatalEndHandler([this] { ++fatalEnds; });
+
+        setFloats(createVariable(effect.variables, "f", ValueType::Float), {1.5f});
+        setFloats(createVariable(effect.variables, "v2", ValueType::Vec2), {1.0f, 2.0f});
+        setFloats(createVariable(effect.variables, "p", ValueType::Vec3, 2), {1, 2, 3, 4, 5, 6});
+        setFloats(createVariable(effect.variables, "v4", ValueType::Vec4), {1, 2, 3, 4});
+        Variable* n = createVariable(effect.variables, "n", ValueType::Int, 3);
+        n->ints[0] = 7;
+        n->ints[2] = -9;
+        setString(*createVariable(effect.variables, "s", ValueType::String), "label");
+        createVariable(effect.variables, "unset", ValueType::String);
+        Variable* t = createVariable(effect.variables, "t", ValueType::Texture);
+        appendTextureName(*t, "first");
+        appendTextureName(*t, "second");
+        createVariable(effect.variables, "m", ValueType::Mesh)->meshes.push_back(std::make_unique<Mesh>());
+        createVariable(effect.variables, "c", ValueType::Curve)->curves.push_back(std::make_unique<Curve>());
+        createVariable(effect.variables, "mat", ValueType::Material)->materials.push_back(std::make_unique<Material>());
+    }
+    void TearDown() override {
+        platform::setMessageHook(nullptr);
+        setFatalEndHandler(nullptr);
+    }
+
+    static void setFloats(Variable* variable, const std::vector<float>& values) {
+        ASSERT_NE(variable, nullptr);
+        for (size_t i = 0; i < values.size(); ++i) variable->floats[i] = values[i];
+    }
+
+    Effect effect;
+    std::vector<Message> messages;
+    int fatalEnds = 0;
+};
+
+TEST_F(EffectGetters, FloatsWriteOnlyTheComponentsOfTheVariablesType) {
+    struct Case {
+        const char* name;
+        int index;
+        std::array<float, 4> expected;  // destination starts as 9 9 9 9
+        bool written;
+    };
+    const Case cases[] = {
+        {"f", 0, {1.5f, 9, 9, 9}, true},
+        {"v2", 0, {1, 2, 9, 9}, true},
+        {"p", 1, {4, 5, 6, 9}, true},
+        {"v4", 0, {1, 2, 3, 4}, true},
+        {"p.y", 1, {5, 9, 9, 9}, true},  // an alias reads its component of element 1
+        {"n", 0, {9, 9, 9, 9}, false},   // type mismatch: untouched, silent
+        {"s", 0, {9, 9, 9, 9}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::array<float, 4> destination{9, 9, 9, 9};
+        EXPECT_EQ(effect.getFloatsAt(c.name, destination, c.index), c.written);
+        EXPECT_EQ(destination, c.expected);
+    }
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(fatalEnds, 0);
+}
+
+TEST_F(EffectGetters, FloatsNeverOverrunASmallerDestination) {
+    // The sanitizer build catches a write past these.
+    Vec2 into{9, 9};
+    EXPECT_TRUE(effect.getFloats("v4", into));
+    EXPECT_EQ(into.x, 1.0f);
+    EXPECT_EQ(into.y, 2.0f);
+    float single = 0.0f;
+    EXPECT_TRUE(effect.getFloats("p", single));
+    EXPECT_EQ(single, 1.0f);
+}
+
+TEST_F(EffectGetters, IntsTexturesAndLists) {
+    int32_t value = 5;
+    EXPECT_TRUE(effect.getInt("n", value));
+    EXPECT_EQ(value, 7);
+    EXPECT_TRUE(effect.getIntAt("n", value, 2));
+    EXPECT_EQ(value, -9);
+    value = 5;
+    EXPECT_FALSE(effect.getInt("f", value));  // float where an int is read: untouched
+    EXPECT_EQ(value, 5);
+
+    std::string text = "old";
+    EXPECT_TRUE(effect.getTextureName("s", text, 41));  // a string ignores the index
+    EXPECT_EQ(text, "label");
+    EXPECT_TRUE(effect.getTextureName("unset", text));
+    EXPECT_EQ(text, "");
+    EXPECT_TRUE(effect.getTextureName("t", text, 1));
+    EXPECT_EQ(text, "second");
+    text = "old";
+    EXPECT_FALSE(effect.getTextureName("f", text));
+    EXPECT_EQ(text, "old");
+
+    Mesh* mesh = nullptr;
+    Curve* curve = nullptr;
+    Material* material = nullptr;
+    EXPECT_TRUE(effect.getMesh("m", mesh));
+    EXPECT_EQ(mesh, findVariable(effect.variables, "m")->meshes[0].get());
+    EXPECT_TRUE(effect.getCurve("c", curve));
+    EXPECT_EQ(curve, findVariable(effect.variables, "c")->curves[0].get());
+    EXPECT_TRUE(effect.getMaterial("mat", material));
+    EXPECT_EQ(material, findVariable(effect.variables, "mat")->materials[0].get());
+    mesh = nullptr;
+    EXPECT_FALSE(effect.getMesh("c", mesh));
+    EXPECT_EQ(mesh, nullptr);
+    EXPECT_TRUE(messages.empty());
+}
+
+struct GetterErrorCase {
+    const char* label;
+    std::function<bool(Effect&)> call;
+    std::string message;
+};
+
+TEST_F(EffectGetters, MissingVariablesAndBadIndicesAreFatal) {
+    int32_t i = 0;
+    float f[4] = {};
+    std::string s;
+    Mesh* mesh = nullptr;
+    Curve* curve = nullptr;
+    Material* material = nullptr;
+    const GetterErrorCase cases[] = {
+        {"int", [&](Effect& e) { return e.getInt("count", i); },
+         "Missing variable  \n int count\n\n from\n fx/a.fx\n\n"},
+        {"intAt", [&](Effect& e) { return e.getIntAt("count", i, 2); },
+         "Missing variable  \n int count\n\n from\n fx/a.fx\n\n"},
+        {"float", [&](Effect& e) { return e.getFloats("cameraPos", f); },
+         "Missing variable  \n float cameraPos\n\n from\n fx/a.fx\n\n"},
+        {"texture", [&](Effect& e) { return e.getTextureName("textureOut", s); },
+         "Missing variable  \n texture textureOut\n\n from\n fx/a.fx\n\n"},
+        {"curve", [&](Effect& e) { return e.getCurve("path", curve); },
+         "Missing variable  \n curve path\n\n from\n fx/a.fx\n\n"},
+        {"material", [&](Effect& e) { return e.getMaterial("look", material); },
+         "Missing variable  \n material look\n\n from\n fx/a.fx\n\n"},
+        {"mesh", [&](Effect& e) { return e.getMesh("body", mesh); },
+         "Missing variable  \n mesh body\n\n from\n fx/a.fx\n\n"},
+        // Beyond the elements the script declared: no read out of bounds.
+        {"intPastEnd", [&](Effect& e) { return e.getIntAt("n", i, 3); },
+         "Element 3 out of range  \n int n has 3\n\n from\n fx/a.fx\n\n"},
+        {"negativeFloat", [&](Effect& e) { return e.getFloatsAt("p", f, -1); },
+         "Element -1 out of range  \n float p has 2\n\n from\n fx/a.fx\n\n"},
+        {"textureList", [&](Effect& e) { return e.getTextureName("t", s, 2); },
+         "Element 2 out of range  \n texture t has 2\n\n from\n fx/a.fx\n\n"},
+        {"meshList", [&](Effect& e) { return e.getMesh("m", mesh, 1); },
+         "Element 1 out of range  \n mesh m has 1\n\n from\n fx/a.fx\n\n"},
+    };
+    for (const GetterErrorCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        messages.clear();
+        fatalEnds = 0;
+        EXPECT_FALSE(c.call(effect));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].caption, "RUNTIME EFFECT ERROR");
+        EXPECT_EQ(messages[0].text, c.message);
+        EXPECT_EQ(fatalEnds, 1);
+    }
+    EXPECT_EQ(mesh, nullptr);
+    EXPECT_EQ(f[0], 0.0f);
+}
+
+TEST(EffectFatalEnd, ExitsWithStatus255AfterTheMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            platform::setMessagesHeadless(true);
+            Effect effect;
+            effect.program.effectName = "b.fx";
+            int32_t value = 0;
+            effect.getInt("missing", value);
+        },
+        ::testing::ExitedWithCode(255), "RUNTIME EFFECT ERROR: Missing variable  \n int missing\n\n from\n b.fx");
+}
+
+// [SECTION] Render prologue
+
+TEST(EffectPrologue, SetsTimeAndStepCountsFramesThenRunsTheScript) {
+    Effect effect;
+    createPredefinedVariables(effect.variables, 0.0f, 10.0f, {}, {});
+    ASSERT_TRUE(parseScript(effect.program, effect.variables, "float seen; seen = time + timeStep; int f; f = frame;",
+                            {}));
+    ASSERT_TRUE(effect.runFrameScript(2.5f, 0.25f));
+    ASSERT_TRUE(effect.runFrameScript(3.0f, 0.5f));
+    EXPECT_EQ(findVariable(effect.variables, "seen")->floats[0], 3.5f);
+    EXPECT_EQ(findVariable(effect.variables, "f")->ints[0], 2);
+    ASSERT_TRUE(effect.runLoadScript());
+    EXPECT_EQ(findVariable(effect.variables, "seen")->floats[0], 0.0f);
+    EXPECT_EQ(findVariable(effect.variables, "f")->ints[0], 3);
+}
+
+TEST(EffectPrologue, AScriptThatFailsToRunIsFatal) {
+    std::vector<std::string> shown;
+    platform::setMessageHook([&](const std::string&, const std::string& text) { shown.push_back(text); });
+    int fatalEnds = 0;
+    setFatalEndHandler([&] { ++fatalEnds; });
+    Effect effect;
+    effect.program.effectName = "dot.fx";
+    createPredefinedVariables(effect.variables, 0.0f, 1.0f, {}, {});
+    ASSERT_TRUE(parseScript(effect.program, effect.variables, "float d = dot(1, 2);", {}));
+    EXPECT_FALSE(effect.runFrameScript(1.0f, 0.1f));
+    EXPECT_EQ(fatalEnds, 1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("dot.fx"), std::string::npos) << shown[0];
+    platform::setMessageHook(nullptr);
+    setFatalEndHandler(nullptr);
+}
+
+// [SECTION] Factory
+
+TEST(EffectFactory, KnowsTheEighteenKindsInOrder) {
+    const char* expected[kEffectKindCount] = {
+        "spektrometri", "meshi",    "twist",     "curvex", "sorver", "sorverBreak", "cubetube", "motion",  "springy",
+        "text",         "springer", "basicmesh", "glow",   "layer",  "bumpheight",  "box",      "breaker", "projectioner",
+    };
+    const auto kinds = effectKinds();
+    ASSERT_EQ(kinds.size(), static_cast<size_t>(kEffectKindCount));
+    for (int i = 0; i < kEffectKindCount; ++i) {
+        EXPECT_STREQ(kinds[i].name, expected[i]);
+        EXPECT_EQ(findEffectKind(expected[i]), &kinds[i]);
+    }
+    // Two names, one class.
+    EXPECT_EQ(findEffectKind("sorverBreak")->construct, findEffectKind("sorver")->construct);
+}
+
+TEST(EffectFactory, NamesMatchExactly) {
+    for (const char* name : {"Sorver", "sorver ", " sorver", "sorverbreak", "sorv", "", "textx", "LAYER"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(findEffectKind(name), nullptr);
+    }
+}
+
+}  // namespace
