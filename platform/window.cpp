@@ -23,6 +23,10 @@ bool initVideo(bool headless) {
     if (g_video.initialised) return true;
     if (headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // Hold one reference to the GL driver for the whole process: windows come
+    // and go (tests open several), and a driver unloaded at the last window
+    // would leave leak checkers with allocations they cannot attribute.
+    SDL_GL_LoadLibrary(nullptr);
     g_video.initialised = true;
     g_video.headless = headless;
     return true;
