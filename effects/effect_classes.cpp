@@ -2,6 +2,12 @@
 
 #include <memory>
 
+#include "effects/basicmesh.h"
+#include "effects/bumpheight.h"
+#include "effects/glow.h"
+#include "effects/layer.h"
+#include "effects/spektrometri.h"
+#include "effects/text.h"
 #include "script/effect_factory.h"
 
 namespace {
@@ -18,12 +24,17 @@ struct EffectClass {
 
 // One line per kind; "sorverBreak" shares the sorver class.
 const EffectClass kEffectClasses[] = {
-    {"", nullptr},
+    {"spektrometri", constructEffect<spektrometri>},
+    {"glow", constructEffect<glow>},
+    {"text", constructEffect<text>},
+    {"basicmesh", constructEffect<basicmesh>},
+    {"bumpheight", constructEffect<bumpheight>},
+    {"layer", constructEffect<layer>},
 };
 
 }  // namespace
 
 void registerEffectClasses() {
     for (const EffectClass& entry : kEffectClasses)
-        if (entry.construct) replaceEffectConstructor(entry.kind, entry.construct);
+        replaceEffectConstructor(entry.kind, entry.construct);
 }

@@ -1,0 +1,179 @@
+#include "effects/glow.h"
+
+#include <algorithm>
+#include <string>
+
+#include "gfx/camera.h"
+#include "gfx/gl.h"
+#include "gfx/gpu_program.h"
+#include "gfx/texture.h"
+#include "shell/demo_config.h"
+
+namespace {
+
+// The glow works on the shared "glow" texture, this many pixels square.
+constexpr int kGlowSize = 256;
+// Three glow texels per unit of blur spread.
+constexpr float kSpreadToTexels = 3.0f / 256.0f;
+// Without an int `loops` in the script.
+constexpr int kDefaultLoops = 6;
+// Beyond this a script's `loops` only costs time (each pass is four
+// full-texture draws); the cap keeps a mistyped count from stalling the demo.
+constexpr int kMaxLoops = 256;
+
+const float kLuminanceWeights[4] = {0.299f, 0.587f, 0.114f, 0.0f};
+
+// The full-viewport quad with texture (0, 0) at the lower left.
+void drawUprightQuad() {
+    glBegin(GL_QUADS);
+    glTexCoord2s(0, 0);
+    glVertex2s(-1, -1);
+    glTexCoord2s(1, 0);
+    glVertex2s(1, -1);
+    glTexCoord2s(1, 1);
+    glVertex2s(1, 1);
+    glTexCoord2s(0, 1);
+    glVertex2s(-1, 1);
+    glEnd();
+}
+
+// The full-viewport quad upside down: texture (0, 0) at the upper left.
+void drawFlippedQuad() {
+    glBegin(GL_QUADS);
+    glTexCoord2s(0, 1);
+    glVertex2s(-1, -1);
+    glTexCoord2s(1, 1);
+    glVertex2s(1, -1);
+    glTexCoord2s(1, 0);
+    glVertex2s(1, 1);
+    glTexCoord2s(0, 0);
+    glVertex2s(-1, 1);
+    glEnd();
+}
+
+// Binds texture (none: texture 0, which samples as black) on the active
+// unit with the given wrap and filter.
+void bindPicture(const Texture* texture, GLint wrap, GLint filter) {
+    if (texture) {
+        setTextureParams(*texture, wrap, filter);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+}
+
+void setFragmentEnv(GLuint index, float x, float y, float z, float w) {
+    const float values[4] = {x, y, z, w};
+    gl::ProgramEnvParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, index, values);
+}
+
+}  // namespace
+
+void glow::render(float time, float timeStep) {
+    if (!runFrameScript(time, timeStep)) return;
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
+
+    // Bright pass of the input into the lower-left 256 x 256 pixels.
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_DEPTH_TEST);
+    float limitSub = 0.0f;
+    float limitMul = 0.0f;
+    float limitExp = 0.0f;
+    std::string textureIn;
+    getFloats("limitSub", limitSub);
+    getFloats("limitMul", limitMul);
+    getFloats("limitExp", limitExp);
+    getTextureName("textureIn", textureIn);
+    glViewport(0, 0, kGlowSize, kGlowSize);
+
+    const Texture* input = nullptr;
+    if (!textureIn.empty() && textureIn != "screen") {
+        input = findTexture(textureIn);
+        bindPicture(input, GL_CLAMP_TO_EDGE, GL_LINEAR);
+    } else {
+        input = copyToTexture(0, 0, "screen");
+        bindPicture(input, GL_REPEAT, GL_LINEAR);
+    }
+
+    resetMatrices();
+    bindProgramPair(programs.limit);
+    setFragmentEnv(0, limitSub, limitMul, limitExp, 0.0f);
+    gl::ProgramEnvParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, 1, kLuminanceWeights);
+    drawUprightQuad();
+    unbindProgramPair();
+
+    const Texture* glowTexture = copyToTexture(kGlowSize, kGlowSize, "glow");
+    bindPicture(glowTexture, GL_CLAMP_TO_EDGE, GL_LINEAR);
+
+    // Blur: each pass adds four offset copies of the glow (flipped) and
+    // copies the sum back; the spread grows pass by pass up to blurSize.
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    float glowFactor = 0.0f;
+    getFloats("glowFactor", glowFactor);
+    glColor4f(glowFactor, glowFactor, glowFactor, 1.0f);
+    resetMatrices();
+
+    int32_t loops = kDefaultLoops;
+    float blurSize = 0.0f;
+    getInt("loops", loops);
+    getFloats("blurSize", blurSize);
+    loops = std::min(loops, kMaxLoops);
+    glMatrixMode(GL_TEXTURE);
+    for (int u = 1; u <= loops; ++u) {
+        const float spread = static_cast<float>(u) * blurSize / static_cast<float>(loops);
+        for (int jy = 0; jy < 2; ++jy) {
+            for (int jx = 0; jx < 2; ++jx) {
+                glLoadIdentity();
+                glTranslatef((static_cast<float>(jx) - 0.5f) * spread * kSpreadToTexels,
+                             (static_cast<float>(jy) - 0.5f) * spread * kSpreadToTexels, 0.0f);
+                drawFlippedQuad();
+            }
+        }
+        copyToTexture(kGlowSize, kGlowSize, "glow");
+        glClear(GL_COLOR_BUFFER_BIT);
+        bindPicture(glowTexture, GL_CLAMP_TO_EDGE, GL_LINEAR);
+    }
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+
+    // Composite of input (unit 0) and glow (unit 1) over the render size.
+    glClear(GL_COLOR_BUFFER_BIT);
+    glViewport(0, 0, g_demoConfig.renderWidth, g_demoConfig.renderHeight);
+    resetMatrices();
+    gl::ActiveTextureARB(GL_TEXTURE1_ARB);
+    glEnable(GL_TEXTURE_2D);
+    bindPicture(glowTexture, GL_REPEAT, GL_LINEAR);
+    gl::ActiveTextureARB(GL_TEXTURE0_ARB);
+    bindPicture(input, GL_REPEAT, GL_LINEAR);
+
+    float expScreen = 0.0f;
+    float expGlow = 0.0f;
+    float mulScreen = 0.0f;
+    float mulGlow = 0.0f;
+    getFloats("expScreen", expScreen);
+    getFloats("expGlow", expGlow);
+    getFloats("mulScreen", mulScreen);
+    getFloats("mulGlow", mulGlow);
+    bindProgramPair(programs.exponentialSum);
+    setFragmentEnv(0, expScreen, expGlow, 0.0f, 0.0f);
+    gl::ProgramEnvParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, 1, kLuminanceWeights);
+    setFragmentEnv(2, mulScreen, mulGlow, 0.0f, 0.0f);
+    glDisable(GL_BLEND);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    drawUprightQuad();
+
+    gl::ActiveTextureARB(GL_TEXTURE1_ARB);
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    gl::ActiveTextureARB(GL_TEXTURE0_ARB);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    unbindProgramPair();
+    glPopAttrib();
+
+    std::string textureOut;
+    getTextureName("textureOut", textureOut);
+    if (!textureOut.empty()) copyToTexture(0, 0, textureOut);
+}

@@ -1,0 +1,240 @@
+#include "effects/text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "gfx/camera.h"
+#include "gfx/curve.h"
+#include "gfx/gl.h"
+#include "gfx/gpu_program.h"
+#include "gfx/material.h"
+#include "gfx/mesh.h"
+#include "gfx/texture.h"
+#include "gfx/vecmath.h"
+#include "script/timeline.h"
+
+namespace {
+
+constexpr float kDegreesPerRadian = 57.295776f;
+
+// The camera block reads through the effect's own getters, so a missing
+// camera variable is reported like any other parameter.
+class EffectCameraVariables : public CameraVariables {
+public:
+    explicit EffectCameraVariables(Effect& effect) : effect_(effect) {}
+    void getInt(const char* name, int& value) override { effect_.getInt(name, value); }
+    void getFloats(const char* name, float* values) override { effect_.getFloats(name, std::span<float>(values, 4)); }
+
+private:
+    Effect& effect_;
+};
+
+// One wobble offset: three curves used as functions (their y) of a phase.
+struct TextOffset {
+    Curve* x = nullptr;
+    Curve* y = nullptr;
+    Curve* z = nullptr;
+    float mul = 0.0f;
+    float freq = 0.0f;
+    float phase = 0.0f;
+};
+
+// The y of curve at the wrapped parameter p; 0 for a missing or empty curve.
+float wobbleValue(const Curve* curve, float p) {
+    Vec3 sample;
+    if (curve) curvePoint(*curve, fractWrap(p), sample);
+    return sample.y;
+}
+
+// The glyph of byte c in set (0: "font_", 1: "porscha_"), or null when the
+// character has none.
+Mesh* glyphFor(int set, unsigned char c) {
+    if (c < kFirstGlyphCode || c >= kFirstGlyphCode + kGlyphCount) return nullptr;
+    return &g_glyphMeshes.sets[static_cast<size_t>(set)][static_cast<size_t>(c - kFirstGlyphCode)];
+}
+
+// The tangent goes in the colour: the vertex program takes it from there.
+void drawGlyph(const Mesh& mesh) {
+    glBegin(GL_TRIANGLES);
+    for (const MeshTriangle& triangle : mesh.triangles) {
+        for (int32_t index : triangle.corner) {
+            const MeshVertex& vertex = mesh.vertices[static_cast<size_t>(index)];
+            glColor4f(vertex.tangent.x, vertex.tangent.y, vertex.tangent.z, 0.0f);
+            glTexCoord2f(vertex.texCoord[0].x, vertex.texCoord[0].y);
+            glNormal3f(vertex.normal.x, vertex.normal.y, vertex.normal.z);
+            glVertex3f(vertex.position.x, vertex.position.y, vertex.position.z);
+        }
+    }
+    glEnd();
+}
+
+}  // namespace
+
+void text::render(float time, float timeStep) {
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
+    glEnable(GL_DEPTH_TEST);
+    runFrameScript(time, timeStep);
+
+    // [SECTION] Path and wobble parameters
+    int32_t numTextOfs = 0;
+    int32_t textRotateZ = 0;
+    int32_t textRotateY = 0;
+    getInt("numTextOfs", numTextOfs);
+    getInt("textRotateZ", textRotateZ);
+    getInt("textRotateY", textRotateY);
+    getTextureName("text", text_);
+    if (text_.size() > kMaxTextLength) text_.resize(kMaxTextLength);
+    Vec3 textMoveScale{1.0f, 1.0f, 1.0f};
+    getFloats("textMoveScale", textMoveScale);
+    Curve* textMove = nullptr;
+    getCurve("textMove", textMove);
+    float textTime = 0.0f;
+    float textSpacing = 0.0f;
+    getFloats("textTime", textTime);
+    getFloats("textSpacing", textSpacing);
+    const int offsetCount = std::clamp(numTextOfs, 0, kMaxTextOffsets);
+    TextOffset offsets[kMaxTextOffsets];
+    for (int j = 0; j < offsetCount; ++j) {
+        TextOffset& offset = offsets[j];
+        getCurve("textOfsX", offset.x, j);
+        getCurve("textOfsY", offset.y, j);
+        getCurve("textOfsZ", offset.z, j);
+        getFloatsAt("textOfsMul", offset.mul, j);
+        getFloatsAt("textOfsFreq", offset.freq, j);
+        getFloatsAt("textOfsPhase", offset.phase, j);
+    }
+
+    // [SECTION] Camera and program
+    EffectCameraVariables cameraVariables(*this);
+    readCameraBlock(cameraVariables);
+    glDisable(GL_CULL_FACE);
+    int32_t numLights = 0;
+    getInt("numLights", numLights);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_COLOR_MATERIAL);
+    bindProgramPair(programs.phongSpecularMap);
+
+    // [SECTION] Glyphs
+    int32_t useFont = 0;
+    getInt("useFont", useFont);
+    const int glyphSet = useFont != 0 ? 0 : 1;
+    for (unsigned char c : text_) {
+        int32_t meshNormalInv = 0;
+        getInt("meshNormalInv", meshNormalInv);
+        // The glyph meshes are shared: a letter used twice is rebuilt twice.
+        if (Mesh* glyph = glyphFor(glyphSet, c)) recomputeNormals(*glyph, meshNormalInv);
+    }
+
+    Vec3 meshPos, meshCen, meshRot;
+    Vec3 meshSca{1.0f, 1.0f, 1.0f};
+    getFloats("meshPos", meshPos);
+    getFloats("meshCen", meshCen);
+    getFloats("meshRot", meshRot);
+    getFloats("meshSca", meshSca);
+    Material* meshMaterial = nullptr;
+    getMaterial("meshMaterial", meshMaterial);
+
+    // [SECTION] Letters, one pass per light
+    // The path's period; an empty path places no letter.
+    const bool hasPath = textMove && textMove->count > 0;
+    const float pathLength = hasPath ? textMove->keys.back().time : 0.0f;
+    const bool closedPath = hasPath && textMove->closed != 0;
+    for (int i = 0; i < numLights; ++i) {
+        Vec3 lightPos, lightColor;
+        getFloatsAt("lightPos", lightPos, i);
+        getFloatsAt("lightColor", lightColor, i);
+        if (i == 0) {
+            glDisable(GL_BLEND);
+        } else {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE);
+        }
+        const Vec3 relative = lightPos - g_camera.position;
+        Vec4 eyeLight{relative.x, relative.y, relative.z, 0.0f};
+        transformPoint(eyeLight, g_camera.viewMatrix);
+
+        for (size_t k = 0; k < text_.size(); ++k) {
+            if (meshMaterial) bindMaterial(*meshMaterial, lightColor, eyeLight);
+            Vec3 position = meshPos;
+            Vec3 rotation = meshRot;
+            const Vec3 centre = meshCen;
+
+            const float tau = textTime - static_cast<float>(k) * textSpacing;
+            const float n = pathLength != 0.0f ? tau / pathLength : 0.0f;
+            if (!hasPath) continue;
+            if (!closedPath && !(tau > 0.0f && tau < pathLength)) continue;
+
+            Vec3 point, direction;
+            curveAtTime(*textMove, tau, point);
+            curveTangentAtTime(*textMove, tau, direction);
+            scaleComponents(point, textMoveScale.x, textMoveScale.y, textMoveScale.z);
+            const float heading = angleOf(direction.y, direction.x);
+            const float climb =
+                std::fabs(angleOf(direction.z, std::sqrt(direction.x * direction.x + direction.y * direction.y)));
+            if (textRotateZ != 0) rotation.z += heading * kDegreesPerRadian - 180.0f;
+            add(position, point);
+            if (textRotateY != 0) rotation.y += climb * kDegreesPerRadian;
+
+            glPushMatrix();
+            glTranslatef(position.x, position.y, position.z);
+            glTranslatef(centre.x, centre.y, centre.z);
+            glRotatef(rotation.x, 1.0f, 0.0f, 0.0f);
+            glRotatef(rotation.y, 0.0f, 1.0f, 0.0f);
+            glRotatef(rotation.z, 0.0f, 0.0f, 1.0f);
+            Vec3 wobble;
+            for (int j = 0; j < offsetCount; ++j) {
+                const TextOffset& offset = offsets[j];
+                const float phase = offset.freq * n + offset.phase;
+                wobble.x += offset.mul * wobbleValue(offset.x, phase);
+                wobble.y += offset.mul * wobbleValue(offset.y, phase);
+                wobble.z += offset.mul * wobbleValue(offset.z, phase);
+            }
+            glTranslatef(wobble.x, wobble.y, wobble.z);
+            glTranslatef(-centre.x, -centre.y, -centre.z);
+            glScalef(meshSca.x, meshSca.y, meshSca.z);
+            if (const Mesh* glyph = glyphFor(glyphSet, static_cast<unsigned char>(text_[k]))) drawGlyph(*glyph);
+            glPopMatrix();
+        }
+    }
+
+    for (GLenum unit : {GL_TEXTURE3_ARB, GL_TEXTURE2_ARB, GL_TEXTURE1_ARB}) {
+        gl::ActiveTextureARB(unit);
+        glDisable(GL_TEXTURE_2D);
+    }
+    gl::ActiveTextureARB(GL_TEXTURE0_ARB);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    unbindProgramPair();
+
+    // [SECTION] Light sprites
+    for (int i = 0; i < numLights; ++i) {
+        Vec3 lightPos, lightColor;
+        getFloatsAt("lightPos", lightPos, i);
+        getFloatsAt("lightColor", lightColor, i);
+        beginBillboards();
+        std::string lightTexture;
+        getTextureName("lightTexture", lightTexture, i);
+        // An unknown name draws the sprite untextured rather than with the
+        // previous light's picture.
+        if (const Texture* sprite = findTexture(lightTexture))
+            setTextureParams(*sprite, GL_REPEAT, GL_LINEAR);
+        else
+            glBindTexture(GL_TEXTURE_2D, 0);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glEnable(GL_BLEND);
+        float lightSize = 0.0f;
+        getFloats("lightSize", lightSize);
+        // The second draw doubles the additive brightness.
+        drawBillboard(lightPos, {lightSize, lightSize}, lightColor, 0.0f, 1.0f);
+        drawBillboard(lightPos, {lightSize, lightSize}, lightColor, 0.0f, 1.0f);
+        endBillboards();
+    }
+
+    glPopAttrib();
+
+    std::string textureOut;
+    getTextureName("textureOut", textureOut);
+    if (!textureOut.empty()) copyToTexture(0, 0, textureOut);
+}
