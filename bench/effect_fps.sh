@@ -15,9 +15,9 @@ trap 'rm -rf "$work"' EXIT
 
 # name | timeline lines (separated by ';;') | start time
 cases=(
-  "layer|name=tovrik/fx/layer/intro.fx start=0 end=20|10"
+  "layer|name=tovrik/fx/layer/dawn.fx start=0 end=20|10"
   "text|name=tovrik/fx/text/title.fx start=0 end=20|10"
-  "glow|name=tovrik/fx/glow/intro.fx start=0 end=20|10"
+  "glow|name=tovrik/fx/glow/dawn.fx start=0 end=20|10"
   "spektrometri|name=tovrik/fx/spektrometri/spectrum.fx start=20 end=52|24"
   "bumpheight|name=tovrik/fx/basicmesh/plasma_bump.fx start=36 end=52 out=maskBump|40"
   "basicmesh|name=tovrik/fx/basicmesh/plasma_bump.fx start=36 end=52 out=maskBump;;name=tovrik/fx/basicmesh/mask.fx start=36 end=52|40"

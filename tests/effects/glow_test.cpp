@@ -4,7 +4,7 @@
 // real player.
 //
 // The golden image is tests/effects/golden/glow.png; after an intended change
-// of the effect or of demo/tovrik/fx/glow/intro.fx, rewrite it by running
+// of the effect or of demo/tovrik/fx/glow/dawn.fx, rewrite it by running
 // this test with the environment variable UPDATE_GOLDEN=1 and look at it.
 #include "effects/glow.h"
 
@@ -650,8 +650,8 @@ TEST(GlowPlayer, IntroSceneMatchesTheGoldenFrame) {
                   s.mulGlow = 0.0f;
                   return s;
               }()));
-    dir.write("tovrik/fx/glow/intro.fx", readText(source / "demo/tovrik/fx/glow/intro.fx"));
-    writeDemo(dir, "name=picture.fx start=0 end=20\nname=tovrik/fx/glow/intro.fx start=0 end=20\n");
+    dir.write("tovrik/fx/glow/dawn.fx", readText(source / "demo/tovrik/fx/glow/dawn.fx"));
+    writeDemo(dir, "name=picture.fx start=0 end=20\nname=tovrik/fx/glow/dawn.fx start=0 end=20\n");
     const auto run = capture(dir, 17.0f);
     ASSERT_EQ(run.status, 0) << run.output;
     const auto frame = dir.file("frames/frame_000000.png");

@@ -559,7 +559,7 @@ TEST(LayerGolden, IntroFrame) {
         bytes << in.rdbuf();
         dir.write("tovrik/fx/layer/" + entry.path().filename().string(), bytes.str());
     }
-    dir.write("timeline.txt", "name=tovrik/fx/layer/intro.fx start=0 end=20\n");
+    dir.write("timeline.txt", "name=tovrik/fx/layer/dawn.fx start=0 end=20\n");
     const auto run = runProgram(std::string(DEMOPLAYER_BINARY) + " -C " + shellQuote(dir.path().string()) +
                                 " --capture " + shellQuote(dir.file("frames").string()) +
                                 " --capture-rate 1 --from 9 --to 10");

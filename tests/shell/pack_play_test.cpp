@@ -47,10 +47,8 @@ void writeMesh(const TempDir& dir, const std::string& name, const tools::Triangl
 // short track in place of the long one.
 void writeBundledLikeDemo(const TempDir& dir) {
     const std::filesystem::path source = std::filesystem::path(DEMOPLAYER_SOURCE_DIR) / "demo";
-    for (const char* name : {"demo.vtl", "tovrik/demo.cfg", "tovrik/timeline.txt"}) {
-        std::filesystem::create_directories(dir.file(name).parent_path());
-        std::filesystem::copy_file(source / name, dir.file(name));
-    }
+    std::filesystem::copy(source, dir.path(), std::filesystem::copy_options::recursive);
+    std::filesystem::remove(dir.file("CMakeLists.txt"));
     std::string config = dir.read("tovrik/demo.cfg");
     const size_t key = config.find("makefilelist 0");
     ASSERT_NE(key, std::string::npos) << "the bundled config names makefilelist";
