@@ -35,6 +35,7 @@
 #include "script/timeline.h"
 #include "shell/demo_config.h"
 #include "tests/gfx/image_files.h"
+#include "tests/support/png_file.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -43,6 +44,9 @@
 #include "tools/procedural_meshes.h"
 
 namespace {
+
+using Image = testing_support::PngImage;
+using testing_support::readPng;
 
 using testing_support::ScopedCwd;
 using testing_support::TempDir;
@@ -656,25 +660,6 @@ TEST_F(EffectRender, BumpHeightStopsWithoutTextureIn) {
 }
 
 // [SECTION] Through the player
-
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgba;
-};
-
-Image readPng(const std::filesystem::path& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    Image result;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return result;
-    image.format = PNG_FORMAT_RGBA;
-    result.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, result.rgba.data(), 0, nullptr)) return {};
-    result.width = static_cast<int>(image.width);
-    result.height = static_cast<int>(image.height);
-    return result;
-}
 
 std::string readText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

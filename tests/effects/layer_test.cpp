@@ -19,11 +19,16 @@
 #include <vector>
 
 #include "tests/gfx/image_files.h"
+#include "tests/support/png_file.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/procedural_images.h"
 
 namespace {
+
+using Image = testing_support::PngImage;
+using testing_support::readPng;
+using testing_support::writePng;
 
 using testing_support::runProgram;
 using testing_support::shellQuote;
@@ -32,34 +37,6 @@ using testing_support::TempDir;
 using Rgb = std::array<float, 3>;
 
 // [SECTION] Pictures
-
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgba;  // top row first
-};
-
-Image readPng(const std::filesystem::path& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    Image result;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return result;
-    image.format = PNG_FORMAT_RGBA;
-    result.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, result.rgba.data(), 0, nullptr)) return {};
-    result.width = static_cast<int>(image.width);
-    result.height = static_cast<int>(image.height);
-    return result;
-}
-
-bool writePng(const std::filesystem::path& path, const Image& picture) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(picture.width);
-    image.height = static_cast<png_uint_32>(picture.height);
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, picture.rgba.data(), 0, nullptr) != 0;
-}
 
 unsigned char toByte(float value) { return static_cast<unsigned char>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); }
 

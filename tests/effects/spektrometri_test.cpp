@@ -26,12 +26,17 @@
 #include "platform/music.h"
 #include "script/timeline.h"
 #include "shell/demo_config.h"
+#include "tests/support/png_file.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/mp3_encoder.h"
 
 namespace {
+
+using Image = testing_support::PngImage;
+using testing_support::readPng;
+using testing_support::writePng;
 
 using testing_support::runProgram;
 using testing_support::shellQuote;
@@ -394,44 +399,16 @@ TEST_F(SpektrometriRender, SuuruusOfAnotherTypeMeansOne) {
 
 // [SECTION] The player
 
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgba;
-
-    // Rows with a pixel whose red exceeds 40 (0 when none).
-    int litRows() const {
-        int first = height, last = -1;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                if (rgba[(static_cast<size_t>(y) * width + x) * 4] > 40) {
-                    first = std::min(first, y);
-                    last = std::max(last, y);
-                }
-        return last < 0 ? 0 : last - first + 1;
-    }
-};
-
-Image readPng(const std::filesystem::path& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    Image result;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return result;
-    image.format = PNG_FORMAT_RGBA;
-    result.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, result.rgba.data(), 0, nullptr)) return {};
-    result.width = static_cast<int>(image.width);
-    result.height = static_cast<int>(image.height);
-    return result;
-}
-
-bool writePng(const std::filesystem::path& path, const Image& picture) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(picture.width);
-    image.height = static_cast<png_uint_32>(picture.height);
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, picture.rgba.data(), 0, nullptr) != 0;
+// Rows with a pixel whose red exceeds 40 (0 when none).
+int litRows(const Image& image) {
+    int first = image.height, last = -1;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.rgba[(static_cast<size_t>(y) * image.width + x) * 4] > 40) {
+                first = std::min(first, y);
+                last = std::max(last, y);
+            }
+    return last < 0 ? 0 : last - first + 1;
 }
 
 // A demo directory at "resolution 640 480" (render size 512 x 256) whose
@@ -483,9 +460,9 @@ TEST_F(SpektrometriPlayer, LinesNeedASoundingTrack) {
         const Image frame = frameAt(1.0f);
         ASSERT_EQ(frame.width, 640);
         if (c.lines)
-            EXPECT_GT(frame.litRows(), 50);
+            EXPECT_GT(litRows(frame), 50);
         else
-            EXPECT_EQ(frame.litRows(), 0);
+            EXPECT_EQ(litRows(frame), 0);
     }
 }
 
@@ -496,16 +473,16 @@ TEST_F(SpektrometriPlayer, CameraClosesInThenBacksAway) {
     pullIn.positionMul = "50";           // the spike stays inside the frame
     pullIn.positionMulDecrease = "0.3";  // distance factor 1 - 0.269 t
     writeDemo(pullIn.script(), "name=spek.fx start=0 end=4");
-    const float early = static_cast<float>(frameAt(0.5f).litRows());
-    const float later = static_cast<float>(frameAt(2.0f).litRows());
+    const float early = static_cast<float>(litRows(frameAt(0.5f)));
+    const float later = static_cast<float>(litRows(frameAt(2.0f)));
     ASSERT_GT(early, 30.0f);
     EXPECT_NEAR(later / early, (1.0f - 0.269f * 0.5f) / (1.0f - 0.269f * 2.0f), 0.3f);
 
     // Starting at 2 with length 4: full size until 2.5, six times as far from
     // 4 (the length, not the end) to the end at 6.
     writeDemo(Scene().script(), "name=spek.fx start=2 end=6");
-    const float before = static_cast<float>(frameAt(2.2f).litRows());
-    const float after = static_cast<float>(frameAt(5.0f).litRows());
+    const float before = static_cast<float>(litRows(frameAt(2.2f)));
+    const float after = static_cast<float>(litRows(frameAt(5.0f)));
     ASSERT_GT(before, 60.0f);
     EXPECT_NEAR(after / before, 1.0f / 6.0f, 0.06f);
 }
@@ -545,7 +522,7 @@ TEST_F(SpektrometriPlayer, GoldenFrameOfTheDemoScene) {
 
     const Image frame = frameAt(26.0f);
     ASSERT_EQ(frame.width, 640);
-    ASSERT_GT(frame.litRows(), 20);
+    ASSERT_GT(litRows(frame), 20);
     const std::filesystem::path golden = source / "tests/effects/golden/spektrometri.png";
     const char* update = std::getenv("UPDATE_GOLDEN");
     if (update && std::string(update) == "1") {

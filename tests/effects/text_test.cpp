@@ -28,6 +28,7 @@
 #include "script/timeline.h"
 #include "shell/demo_config.h"
 #include "tests/gfx/image_files.h"
+#include "tests/support/png_file.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -36,6 +37,10 @@
 #include "tools/procedural_images.h"
 
 namespace {
+
+using Image = testing_support::PngImage;
+using testing_support::readPng;
+using testing_support::writePng;
 
 using testing_support::runProgram;
 using testing_support::ScopedCwd;
@@ -495,34 +500,6 @@ TEST_F(TextRender, AMissingVariableIsNamedWithTheTypeItWasReadAs) {
 }
 
 // [SECTION] Through the player
-
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgba;
-};
-
-Image readPng(const std::filesystem::path& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    Image result;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return result;
-    image.format = PNG_FORMAT_RGBA;
-    result.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, result.rgba.data(), 0, nullptr)) return {};
-    result.width = static_cast<int>(image.width);
-    result.height = static_cast<int>(image.height);
-    return result;
-}
-
-bool writePng(const std::filesystem::path& path, const Image& picture) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(picture.width);
-    image.height = static_cast<png_uint_32>(picture.height);
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, picture.rgba.data(), 0, nullptr) != 0;
-}
 
 // A demo directory: index, a 640 x 480 config without music, the timeline.
 void writeDemo(const TempDir& dir, const std::string& timeline) {

@@ -10,11 +10,15 @@
 
 #include "shell/demo_config.h"
 #include "shell/presentation.h"
+#include "tests/support/png_file.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/mp3_encoder.h"
 
 namespace {
+
+using Image = testing_support::PngImage;
+using testing_support::readPng;
 
 using testing_support::runProgram;
 using testing_support::shellQuote;
@@ -40,25 +44,6 @@ void writeDemo(const TempDir& dir, const std::string& configLines, bool withMusi
 
 testing_support::ProgramRun play(const TempDir& dir, const std::string& arguments) {
     return runProgram(std::string(DEMOPLAYER_BINARY) + " -C " + shellQuote(dir.path().string()) + " " + arguments);
-}
-
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgba;
-};
-
-Image readPng(const std::filesystem::path& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    Image result;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return result;
-    image.format = PNG_FORMAT_RGBA;
-    result.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, result.rgba.data(), 0, nullptr)) return {};
-    result.width = static_cast<int>(image.width);
-    result.height = static_cast<int>(image.height);
-    return result;
 }
 
 TEST(Player, CaptureWritesEveryFrameAtOutputSize) {
