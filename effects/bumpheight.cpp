@@ -45,16 +45,7 @@ void bumpheight::render(float time, float timeStep) {
     gl::ProgramEnvParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, 0, offsets);
     gl::ProgramEnvParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, 1, kLuminanceWeights);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glBegin(GL_QUADS);
-    glTexCoord2s(0, 0);
-    glVertex2s(-1, -1);
-    glTexCoord2s(1, 0);
-    glVertex2s(1, -1);
-    glTexCoord2s(1, 1);
-    glVertex2s(1, 1);
-    glTexCoord2s(0, 1);
-    glVertex2s(-1, 1);
-    glEnd();
+    drawViewportQuad();
     unbindProgramPair();
     glPopAttrib();
 

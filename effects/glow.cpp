@@ -23,20 +23,6 @@ constexpr int kMaxLoops = 256;
 
 const float kLuminanceWeights[4] = {0.299f, 0.587f, 0.114f, 0.0f};
 
-// The full-viewport quad with texture (0, 0) at the lower left.
-void drawUprightQuad() {
-    glBegin(GL_QUADS);
-    glTexCoord2s(0, 0);
-    glVertex2s(-1, -1);
-    glTexCoord2s(1, 0);
-    glVertex2s(1, -1);
-    glTexCoord2s(1, 1);
-    glVertex2s(1, 1);
-    glTexCoord2s(0, 1);
-    glVertex2s(-1, 1);
-    glEnd();
-}
-
 // The full-viewport quad upside down: texture (0, 0) at the upper left.
 void drawFlippedQuad() {
     glBegin(GL_QUADS);
@@ -99,7 +85,7 @@ void glow::render(float time, float timeStep) {
     bindProgramPair(programs.limit);
     setFragmentEnv(0, limitSub, limitMul, limitExp, 0.0f);
     gl::ProgramEnvParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, 1, kLuminanceWeights);
-    drawUprightQuad();
+    drawViewportQuad();
     unbindProgramPair();
 
     const Texture* glowTexture = copyToTexture(kGlowSize, kGlowSize, "glow");
@@ -163,7 +149,7 @@ void glow::render(float time, float timeStep) {
     setFragmentEnv(2, mulScreen, mulGlow, 0.0f, 0.0f);
     glDisable(GL_BLEND);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    drawUprightQuad();
+    drawViewportQuad();
 
     gl::ActiveTextureARB(GL_TEXTURE1_ARB);
     glDisable(GL_TEXTURE_2D);

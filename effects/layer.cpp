@@ -14,20 +14,6 @@ constexpr const char* kMidTexture = "midTexture";
 
 enum BlendMode { kAlpha = 0, kMultiply = 1, kScreen = 2, kAdd = 3, kSubtract = 4 };
 
-// The full-viewport quad with texture (0, 0) at the lower left.
-void drawUprightQuad() {
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(-1.0f, -1.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(1.0f, -1.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(1.0f, 1.0f);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(-1.0f, 1.0f);
-    glEnd();
-}
-
 // The full-viewport quad upside down: texture (0, 0) at the upper left.
 void drawFlippedQuad() {
     glBegin(GL_QUADS);
@@ -160,7 +146,7 @@ void layer::drawLayer(int index) {
         glDisable(GL_BLEND);
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
         if (midTexture) setTextureParams(*midTexture, GL_REPEAT, GL_LINEAR);
-        drawUprightQuad();
+        drawViewportQuad();
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glColor4f(colour.x, colour.y, colour.z, alpha);

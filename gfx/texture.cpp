@@ -134,6 +134,10 @@ void drawTextureQuad(std::string_view name) {
     const Texture* texture = findTexture(name);
     if (!texture) return;
     glBindTexture(GL_TEXTURE_2D, texture->id);
+    drawViewportQuad();
+}
+
+void drawViewportQuad() {
     glBegin(GL_QUADS);
     glTexCoord2f(0.0f, 0.0f);
     glVertex2f(-1.0f, -1.0f);

@@ -74,6 +74,10 @@ Texture* copyToTexture(int width, int height, std::string_view name);
 // matrices and states. An unknown name draws nothing.
 void drawTextureQuad(std::string_view name);
 
+// The quad drawTextureQuad draws, with whatever texture is bound: (-1, -1)..(1, 1),
+// texture (0, 0) at the lower left.
+void drawViewportQuad();
+
 // Deletes every registered texture's GL object and empties the registry.
 void deleteAllTextures();
 
