@@ -676,11 +676,7 @@ void writePlayerDemo(const TempDir& dir, const std::string& timeline) {
 }
 
 testing_support::ProgramRun capture(const TempDir& dir, float time) {
-    return testing_support::runProgram(std::string(DEMOPLAYER_BINARY) + " -C " +
-                                       testing_support::shellQuote(dir.path().string()) + " --capture " +
-                                       testing_support::shellQuote(dir.file("frames").string()) +
-                                       " --capture-rate 1 --from " + std::to_string(time) + " --to " +
-                                       std::to_string(time + 0.5f));
+    return testing_support::capturePlayerFrame(dir.path(), time);
 }
 
 TEST(BasicMeshPlayer, MissingVariableEndsTheDemo) {

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -38,11 +38,14 @@ using Rgb = std::array<float, 3>;
 
 // [SECTION] Pictures
 
-unsigned char toByte(float value) { return static_cast<unsigned char>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); }
+unsigned char toByte(float value) {
+    return static_cast<unsigned char>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+}
 
 std::vector<unsigned char> flatPng(const Rgb& colour) {
     std::vector<unsigned char> rgba;
-    for (int i = 0; i < 16 * 16; ++i) rgba.insert(rgba.end(), {toByte(colour[0]), toByte(colour[1]), toByte(colour[2]), 255});
+    for (int i = 0; i < 16 * 16; ++i)
+        rgba.insert(rgba.end(), {toByte(colour[0]), toByte(colour[1]), toByte(colour[2]), 255});
     return test_images::encodeRgbaPng(16, 16, rgba);
 }
 
@@ -57,7 +60,8 @@ std::vector<unsigned char> quadrantPng() {
     std::vector<unsigned char> rgba;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            const Rgb& c = y < size / 2 ? (x < size / 2 ? kTopLeft : kTopRight) : (x < size / 2 ? kBottomLeft : kBottomRight);
+            const Rgb& c =
+                y < size / 2 ? (x < size / 2 ? kTopLeft : kTopRight) : (x < size / 2 ? kBottomLeft : kBottomRight);
             rgba.insert(rgba.end(), {toByte(c[0]), toByte(c[1]), toByte(c[2]), 255});
         }
     return test_images::encodeRgbaPng(size, size, rgba);
@@ -100,7 +104,9 @@ std::string number(float value) {
     return (value < 0.0f ? "-" : "") + text.str();
 }
 
-std::string vec3(const Vec& v) { return "vec3(" + number(v.x) + ", " + number(v.y) + ", " + number(v.z) + ")"; }
+std::string vec3(const Vec& v) {
+    return "vec3(" + number(v.x) + ", " + number(v.y) + ", " + number(v.z) + ")";
+}
 
 std::string effectFile(const Script& s) {
     const size_t n = std::max<size_t>(s.layers.size(), 1);
@@ -115,9 +121,11 @@ std::string effectFile(const Script& s) {
     declare("clearScreen", "int clearScreen = " + std::to_string(s.clearScreen) + ";");
     declare("cameraPos", "vec3 cameraPos = " + vec3(s.cameraPos) + ";");
     declare("cameraLookAt", "vec3 cameraLookAt = " + vec3(s.cameraLookAt) + ";");
-    for (const char* name : {"layerPos", "layerScale", "layerRot", "layerBL", "layerBR", "layerTL", "layerTR", "layerColor"})
+    for (const char* name :
+         {"layerPos", "layerScale", "layerRot", "layerBL", "layerBR", "layerTL", "layerTR", "layerColor"})
         declare(name, std::string("vec3 ") + name + size + ";");
-    for (const char* name : {"layerBlendMode", "layerClear", "layer3D"}) declare(name, std::string("int ") + name + size + ";");
+    for (const char* name : {"layerBlendMode", "layerClear", "layer3D"})
+        declare(name, std::string("int ") + name + size + ";");
     declare("layerAlpha", "float layerAlpha" + size + ";");
     std::string textures;
     for (const Layer& layer : s.layers) textures += (textures.empty() ? "\"" : ", \"") + layer.texture + "\"";
@@ -188,9 +196,9 @@ protected:
             }
         dir.write("timeline.txt", timeline);
         std::filesystem::remove_all(dir.file("frames"));
-        const auto run = runProgram(std::string(DEMOPLAYER_BINARY) + " -C " + shellQuote(dir.path().string()) +
-                                    " --capture " + shellQuote(dir.file("frames").string()) +
-                                    " --capture-rate 1 --from 0.5 --to " + std::to_string(cases.size()) + ".5");
+        const auto run = testing_support::runPlayer(dir.path(), "--capture " + shellQuote(dir.file("frames").string()) +
+                                                                    " --capture-rate 1 --from 0.5 --to " +
+                                                                    std::to_string(cases.size()) + ".5");
         output = run.output;
         status = run.status;
         frames.clear();
@@ -224,9 +232,9 @@ protected:
     constexpr float kTolerance = 4.0f / 255.0f;
     for (int k = 0; k < 3; ++k)
         if (std::fabs(actual[k] - expected[k]) > kTolerance)
-            return ::testing::AssertionFailure() << "got (" << actual[0] << ", " << actual[1] << ", " << actual[2]
-                                                 << ") expected (" << expected[0] << ", " << expected[1] << ", "
-                                                 << expected[2] << ")";
+            return ::testing::AssertionFailure()
+                   << "got (" << actual[0] << ", " << actual[1] << ", " << actual[2] << ") expected (" << expected[0]
+                   << ", " << expected[1] << ", " << expected[2] << ")";
     return ::testing::AssertionSuccess();
 }
 
@@ -259,7 +267,8 @@ TEST_F(LayerDemo, BlendModesOnFlatPictures) {
     const Case cases[] = {
         {"alpha", 0, each([&](float m, float l, int k) { return l * c[k] * a + m * (1.0f - a); })},
         {"multiply", 1, each([&](float m, float l, int k) { return m * (l * c[k] * a + 1.0f - a); })},
-        {"screen", 2, each([&](float m, float l, int k) { return 1.0f - (1.0f - m) * ((1.0f - l) * c[k] * a + 1.0f - a); })},
+        {"screen", 2,
+         each([&](float m, float l, int k) { return 1.0f - (1.0f - m) * ((1.0f - l) * c[k] * a + 1.0f - a); })},
         {"add", 3, each([&](float m, float l, int k) { return m + l * c[k] * a; })},
         {"subtract", 4, each([&](float m, float l, int k) { return m - l * c[k] * a; })},
         {"otherValueCompositesNothing", 7, kBase},
@@ -331,16 +340,22 @@ TEST_F(LayerDemo, OrientationOfLayersAndBases) {
     alphaScript.layers = {transparent};
     copyScript.layers = {screenCopy};
     const Case cases[] = {
-        {"imageLayerIsMirroredLeftToRight", {{baseScript("quad.png")}}, {kTopRight, kTopLeft, kBottomRight, kBottomLeft}},
+        {"imageLayerIsMirroredLeftToRight",
+         {{baseScript("quad.png")}},
+         {kTopRight, kTopLeft, kBottomRight, kBottomLeft}},
         {"swappedCornersShowItAsStored", {{uprightScript}}, {kTopLeft, kTopRight, kBottomLeft, kBottomRight}},
-        {"mode0KeepsTheBaseUpright", {{uprightScript}, {alphaScript}}, {kTopLeft, kTopRight, kBottomLeft, kBottomRight}},
+        {"mode0KeepsTheBaseUpright",
+         {{uprightScript}, {alphaScript}},
+         {kTopLeft, kTopRight, kBottomLeft, kBottomRight}},
         {"modes1To4TurnTheBaseOver", {{uprightScript}, {addScript}}, {kBottomLeft, kBottomRight, kTopLeft, kTopRight}},
         {"twoProgramLayersTurnItBack",
          {{uprightScript}, {addScript}, {addScript}},
          {kTopLeft, kTopRight, kBottomLeft, kBottomRight}},
         // A frame buffer copy is stored bottom row first: as a layer it comes
         // out upside down and mirrored, turned half way round.
-        {"midTextureAsLayerTurnsTheScreen", {{uprightScript}, {copyScript}}, {kBottomRight, kBottomLeft, kTopRight, kTopLeft}},
+        {"midTextureAsLayerTurnsTheScreen",
+         {{uprightScript}, {copyScript}},
+         {kBottomRight, kBottomLeft, kTopRight, kTopLeft}},
     };
     std::vector<std::vector<Line>> timeline;
     for (const Case& c : cases) timeline.push_back(c.lines);
@@ -383,38 +398,53 @@ TEST_F(LayerDemo, TransformsCornersAndCamera) {
         return s;
     };
     const Case cases[] = {
-        {"cornersInDeviceCoordinates", square([](Script&, Layer&) {}),
+        {"cornersInDeviceCoordinates",
+         square([](Script&, Layer&) {}),
          {{0.0f, 0.0f, white}, {0.15f, 0.15f, white}, {0.25f, 0.0f, black}, {0.0f, -0.25f, black}}},
         // The target is composited upside down: corner y counts downwards
         // on screen, and layerPos y, negated, upwards.
-        {"cornersAreUpsideDown", square([](Script&, Layer& l) {
+        {"cornersAreUpsideDown",
+         square([](Script&, Layer& l) {
              l.bl = {-0.2f, 0.3f, 0.0f};
              l.br = {0.2f, 0.3f, 0.0f};
              l.tl = {-0.2f, 0.7f, 0.0f};
              l.tr = {0.2f, 0.7f, 0.0f};
          }),
          {{0.0f, -0.5f, white}, {0.0f, 0.5f, black}}},
-        {"positionYCountsUpwards", square([](Script&, Layer& l) { l.pos = {0.5f, 0.5f, 0.0f}; }),
+        {"positionYCountsUpwards",
+         square([](Script&, Layer& l) {
+             l.pos = {0.5f, 0.5f, 0.0f};
+         }),
          {{0.5f, 0.5f, white}, {0.5f, -0.5f, black}, {0.0f, 0.0f, black}}},
-        {"scale", square([](Script&, Layer& l) { l.scale = {2.0f, 1.0f, 1.0f}; }),
+        {"scale",
+         square([](Script&, Layer& l) {
+             l.scale = {2.0f, 1.0f, 1.0f};
+         }),
          {{0.35f, 0.0f, white}, {0.0f, 0.3f, black}}},
-        {"rotationAfterScale", square([](Script&, Layer& l) {
+        {"rotationAfterScale",
+         square([](Script&, Layer& l) {
              l.scale = {2.0f, 1.0f, 1.0f};
              l.rot = {0.0f, 0.0f, 90.0f};
          }),
          {{0.0f, 0.35f, white}, {0.3f, 0.0f, black}}},
-        {"translationAfterRotation", square([](Script&, Layer& l) {
+        {"translationAfterRotation",
+         square([](Script&, Layer& l) {
              l.pos = {0.5f, 0.0f, 0.0f};
              l.rot = {0.0f, 0.0f, 45.0f};
          }),
          {{0.5f, 0.25f, white}, {0.5f, 0.3f, black}, {0.0f, 0.0f, black}}},
-        {"colourOfAnUntexturedLayer", square([](Script&, Layer& l) { l.colour = {1.0f, 0.5f, 0.0f}; }),
+        {"colourOfAnUntexturedLayer",
+         square([](Script&, Layer& l) {
+             l.colour = {1.0f, 0.5f, 0.0f};
+         }),
          {{0.0f, 0.0f, {1.0f, 0.5f, 0.0f}}}},
         // Seen from (0, 0, 1) with a 60 degree vertical field at 16:9, the
         // square spans 0.2 / tan 30 = 0.35 vertically, 0.195 horizontally.
-        {"placedWithTheCamera", square([](Script&, Layer& l) { l.placed3D = 1; }),
+        {"placedWithTheCamera",
+         square([](Script&, Layer& l) { l.placed3D = 1; }),
          {{0.0f, 0.3f, white}, {0.0f, 0.4f, black}, {0.15f, 0.0f, white}, {0.25f, 0.0f, black}}},
-        {"cameraPositionAndLookAt", square([](Script& s, Layer& l) {
+        {"cameraPositionAndLookAt",
+         square([](Script& s, Layer& l) {
              l.placed3D = 1;
              s.cameraPos = {0.5f, 0.0f, 1.0f};
              s.cameraLookAt = {0.5f, 0.0f, 0.0f};
@@ -481,9 +511,8 @@ TEST_F(LayerDemo, MissingVariableStopsTheDemo) {
         const char* typeWord;
     };
     const Case cases[] = {
-        {"numLayers", "int"},      {"clearScreen", "int"},         {"cameraLookAt", "float"},
-        {"layerRot", "float"},     {"layerBlendMode", "int"},      {"layerAlpha", "float"},
-        {"layerTexture", "texture"}, {"layer3D", "int"},
+        {"numLayers", "int"},      {"clearScreen", "int"},  {"cameraLookAt", "float"},   {"layerRot", "float"},
+        {"layerBlendMode", "int"}, {"layerAlpha", "float"}, {"layerTexture", "texture"}, {"layer3D", "int"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.variable);
@@ -509,11 +538,11 @@ TEST_F(LayerDemo, ArraysShorterThanNumLayersStopTheDemo) {
     }
     dir.write("c0_0.fx", text);
     dir.write("timeline.txt", "name=c0_0.fx start=0 end=1\n");
-    const auto run = runProgram(std::string(DEMOPLAYER_BINARY) + " -C " + shellQuote(dir.path().string()) +
-                                " --capture " + shellQuote(dir.file("frames").string()) +
-                                " --capture-rate 1 --from 0.5 --to 1");
+    const auto run = testing_support::runPlayer(
+        dir.path(), "--capture " + shellQuote(dir.file("frames").string()) + " --capture-rate 1 --from 0.5 --to 1");
     EXPECT_EQ(run.status, 255) << run.output;
-    EXPECT_NE(run.output.find("RUNTIME EFFECT ERROR: Element 1 out of range  \n float layerPos has 1"), std::string::npos)
+    EXPECT_NE(run.output.find("RUNTIME EFFECT ERROR: Element 1 out of range  \n float layerPos has 1"),
+              std::string::npos)
         << run.output;
 }
 
@@ -537,14 +566,14 @@ TEST(LayerGolden, IntroFrame) {
         dir.write("tovrik/fx/layer/" + entry.path().filename().string(), bytes.str());
     }
     dir.write("timeline.txt", "name=tovrik/fx/layer/dawn.fx start=0 end=20\n");
-    const auto run = runProgram(std::string(DEMOPLAYER_BINARY) + " -C " + shellQuote(dir.path().string()) +
-                                " --capture " + shellQuote(dir.file("frames").string()) +
-                                " --capture-rate 1 --from 9 --to 10");
+    const auto run = testing_support::runPlayer(
+        dir.path(), "--capture " + shellQuote(dir.file("frames").string()) + " --capture-rate 1 --from 9 --to 10");
     ASSERT_EQ(run.status, 0) << run.output;
     const Image frame = readPng(dir.file("frames/frame_000000.png"));
     ASSERT_EQ(frame.width, kOutputWidth);
 
-    const std::filesystem::path golden = std::filesystem::path(DEMOPLAYER_SOURCE_DIR) / "tests/effects/golden/layer.png";
+    const std::filesystem::path golden =
+        std::filesystem::path(DEMOPLAYER_SOURCE_DIR) / "tests/effects/golden/layer.png";
     const char* update = std::getenv("UPDATE_GOLDEN");
     if (update && std::string(update) == "1") {
         ASSERT_TRUE(writePng(golden, frame));

@@ -425,7 +425,7 @@ protected:
     void writeTrack(double seconds, double amplitude) { dir.write("tovrik/quellon.mp3", sineTrack(seconds, amplitude)); }
 
     testing_support::ProgramRun play(const std::string& arguments) {
-        return runProgram(std::string(DEMOPLAYER_BINARY) + " -C " + shellQuote(dir.path().string()) + " " + arguments);
+        return testing_support::runPlayer(dir.path(), arguments);
     }
 
     // Renders the single frame at time t and reads it back.

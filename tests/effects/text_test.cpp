@@ -509,7 +509,7 @@ void writeDemo(const TempDir& dir, const std::string& timeline) {
 }
 
 testing_support::ProgramRun play(const TempDir& dir, const std::string& arguments) {
-    return runProgram(std::string(DEMOPLAYER_BINARY) + " -C " + shellQuote(dir.path().string()) + " " + arguments);
+    return testing_support::runPlayer(dir.path(), arguments);
 }
 
 TEST(TextPlayer, AMissingVariableStopsTheDemo) {

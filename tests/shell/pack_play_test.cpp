@@ -76,7 +76,7 @@ void writeBundledLikeDemo(const TempDir& dir) {
 }
 
 testing_support::ProgramRun play(const TempDir& dir, const std::string& arguments) {
-    return runProgram(std::string(DEMOPLAYER_BINARY) + " -C " + shellQuote(dir.path().string()) + " " + arguments);
+    return testing_support::runPlayer(dir.path(), arguments);
 }
 
 // Every file of a frame directory, by name.

@@ -43,7 +43,7 @@ void writeDemo(const TempDir& dir, const std::string& configLines, bool withMusi
 }
 
 testing_support::ProgramRun play(const TempDir& dir, const std::string& arguments) {
-    return runProgram(std::string(DEMOPLAYER_BINARY) + " -C " + shellQuote(dir.path().string()) + " " + arguments);
+    return testing_support::runPlayer(dir.path(), arguments);
 }
 
 TEST(Player, CaptureWritesEveryFrameAtOutputSize) {
