@@ -28,7 +28,9 @@ void putU16(Bytes& out, uint16_t v) {
     out.push_back(static_cast<unsigned char>(v));
 }
 void putF32(Bytes& out, float v) { putU32(out, std::bit_cast<uint32_t>(v)); }
-void putTag(Bytes& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void putTag(Bytes& out, const char* tag) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(tag[i]));
+}
 
 // Builds small LWO2 files chunk by chunk (big-endian, pad byte after odd sizes).
 class Lwo2Writer {
