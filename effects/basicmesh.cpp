@@ -172,7 +172,5 @@ void basicmesh::render(float time, float timeStep) {
     unbindProgramPair();
     glPopAttrib();
 
-    std::string textureOut;
-    getTextureName("textureOut", textureOut);
-    if (!textureOut.empty()) copyToTexture(0, 0, textureOut);
+    copyToTextureOut();
 }

@@ -49,7 +49,5 @@ void bumpheight::render(float time, float timeStep) {
     unbindProgramPair();
     glPopAttrib();
 
-    std::string textureOut;
-    getTextureName("textureOut", textureOut);
-    if (!textureOut.empty()) copyToTexture(0, 0, textureOut);
+    copyToTextureOut();
 }

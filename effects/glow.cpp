@@ -159,7 +159,5 @@ void glow::render(float time, float timeStep) {
     unbindProgramPair();
     glPopAttrib();
 
-    std::string textureOut;
-    getTextureName("textureOut", textureOut);
-    if (!textureOut.empty()) copyToTexture(0, 0, textureOut);
+    copyToTextureOut();
 }

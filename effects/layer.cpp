@@ -63,9 +63,7 @@ void layer::render(float time, float timeStep) {
     for (int i = 0; i < numLayers; ++i) drawLayer(i);
 
     glPopAttrib();
-    std::string textureOut;
-    getTextureName("textureOut", textureOut);
-    if (!textureOut.empty()) copyToTexture(0, 0, textureOut);
+    copyToTextureOut();
 }
 
 void layer::drawLayer(int index) {

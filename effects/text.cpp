@@ -234,7 +234,5 @@ void text::render(float time, float timeStep) {
 
     glPopAttrib();
 
-    std::string textureOut;
-    getTextureName("textureOut", textureOut);
-    if (!textureOut.empty()) copyToTexture(0, 0, textureOut);
+    copyToTextureOut();
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "gfx/texture.h"
 #include "platform/message.h"
 #include "script/evaluator.h"
 
@@ -123,4 +124,10 @@ bool Effect::getMesh(std::string_view variableName, Mesh*& mesh, int index) {
     if (!requireElement(*variable, "mesh", index, variable->meshes.size())) return false;
     mesh = variable->meshes[static_cast<size_t>(index)].get();
     return true;
+}
+
+void Effect::copyToTextureOut() {
+    std::string textureOut;
+    getTextureName("textureOut", textureOut);
+    if (!textureOut.empty()) copyToTexture(0, 0, textureOut);
 }

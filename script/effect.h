@@ -63,6 +63,10 @@ public:
     // The prologue of the prepares that run the script: runFrameScript(0, 0).
     bool runLoadScript() { return runFrameScript(0.0f, 0.0f); }
 
+    // The end of a render: copies the frame buffer into the texture named by
+    // `textureOut` when that name is not empty.
+    void copyToTextureOut();
+
     // The effect's name, used in run-time messages.
     const std::string& name() const { return program.effectName; }
 

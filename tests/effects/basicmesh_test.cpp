@@ -661,13 +661,6 @@ TEST_F(EffectRender, BumpHeightStopsWithoutTextureIn) {
 
 // [SECTION] Through the player
 
-std::string readText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A demo directory without music: index, config, timeline.
 void writePlayerDemo(const TempDir& dir, const std::string& timeline) {
     dir.write("demo.vtl", "config = demo.cfg\ntimeline = timeline.txt\n");
@@ -722,7 +715,7 @@ TEST(BasicMeshPlayer, MaskSceneMatchesTheGoldenFrame) {
         if (image.fileName == "tovrik/images/plasma.png" || image.fileName == "tovrik/images/skin.jpg")
             dir.write(image.fileName, image.bytes);
     for (const char* file : {"tovrik/fx/basicmesh/plasma_bump.fx", "tovrik/fx/basicmesh/mask.fx"})
-        dir.write(file, readText(source / "demo" / file));
+        dir.write(file, testing_support::readFile(source / "demo" / file));
     writePlayerDemo(dir,
                     "name=tovrik/fx/basicmesh/plasma_bump.fx start=36 end=52 out=maskBump\n"
                     "name=tovrik/fx/basicmesh/mask.fx start=36 end=52\n");

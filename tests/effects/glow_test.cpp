@@ -567,13 +567,6 @@ TEST_F(GlowRender, AnEmptyScriptIsReportedAtItsFirstVariable) {
 
 // [SECTION] Through the player
 
-std::string readText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A demo directory without music: index, config, timeline.
 void writeDemo(const TempDir& dir, const std::string& timeline) {
     dir.write("demo.vtl", "config = demo.cfg\ntimeline = timeline.txt\n");
@@ -631,7 +624,7 @@ TEST(GlowPlayer, IntroSceneMatchesTheGoldenFrame) {
                   s.mulGlow = 0.0f;
                   return s;
               }()));
-    dir.write("tovrik/fx/glow/dawn.fx", readText(source / "demo/tovrik/fx/glow/dawn.fx"));
+    dir.write("tovrik/fx/glow/dawn.fx", testing_support::readFile(source / "demo/tovrik/fx/glow/dawn.fx"));
     writeDemo(dir, "name=picture.fx start=0 end=20\nname=tovrik/fx/glow/dawn.fx start=0 end=20\n");
     const auto run = capture(dir, 17.0f);
     ASSERT_EQ(run.status, 0) << run.output;

@@ -29,8 +29,10 @@ void TempDir::write(std::string_view name, const std::vector<unsigned char>& byt
     write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-std::string TempDir::read(std::string_view name) const {
-    std::ifstream in(file(name), std::ios::binary);
+std::string TempDir::read(std::string_view name) const { return readFile(file(name)); }
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

@@ -25,6 +25,9 @@ private:
     std::filesystem::path path_;
 };
 
+// The whole file at path (empty when it cannot be read).
+std::string readFile(const std::filesystem::path& path);
+
 // Changes the working directory for the scope (the demo reads its cwd).
 class ScopedCwd {
 public:

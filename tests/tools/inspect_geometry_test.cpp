@@ -11,6 +11,7 @@
 
 #include "datapack/datapack.h"
 #include "platform/message.h"
+#include "tests/support/command_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -18,19 +19,10 @@ namespace {
 using testing_support::ScopedCwd;
 using testing_support::TempDir;
 
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using testing_support::CommandRun;
 
 CommandRun run(int (*command)(const std::vector<std::string>&), const std::vector<std::string>& args) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int status = command(args);
-    std::fflush(stdout);
-    CommandRun result{status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
-    return result;
+    return testing_support::runCommand(command, args);
 }
 
 void putU32(std::vector<unsigned char>& out, uint32_t v) {

@@ -11,6 +11,7 @@
 
 #include "datapack/datapack.h"
 #include "platform/message.h"
+#include "tests/support/command_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -35,20 +36,10 @@ std::string caseName(const testing::TestParamInfo<Case>& info) {
     return name;
 }
 
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using testing_support::CommandRun;
 
 CommandRun run(int (*command)(const std::vector<std::string>&), const std::vector<std::string>& args) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int status = command(args);
-    std::fflush(stdout);
-    std::string out = testing::internal::GetCapturedStdout();
-    std::string err = testing::internal::GetCapturedStderr();
-    return {status, out, err};
+    return testing_support::runCommand(command, args);
 }
 
 // Names in the order the archive holds them, as `demotool list` shows them.
