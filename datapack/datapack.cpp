@@ -81,7 +81,11 @@ LoadResult loadFile(std::string_view name, std::vector<unsigned char>& data) {
     }
     const datapack_internal::ArchiveIndex& index = g_dataPack.index;
     const std::size_t match = nameable ? datapack_internal::findEntry(index, name) : index.entries.size();
-    if (match == index.entries.size()) return LoadResult::FromArchive;
+    if (match == index.entries.size()) {
+        // Missing from the pack is missing: an empty answer would pass unnoticed.
+        platform::showMessage(kNotFoundCaption, notFoundText(name), platform::MessageIcon::Error);
+        return LoadResult::NotFound;
+    }
     const datapack_internal::ArchiveEntry& entry = index.entries[match];
     if (!datapack_internal::readEntry(g_dataPack.archive.get(), entry, data))
         std::fprintf(stderr, "datapack: %s: entry \"%s\": read %zu of %u bytes; the archive changed or failed\n",

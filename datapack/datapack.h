@@ -28,15 +28,16 @@
 #include <vector>
 
 enum class LoadResult : int {
-    NotFound = 0,     // neither the plain file nor the archive exists; a message was shown
-    FromArchive = 1,  // answered by the archive; no matching entry gives an empty block
+    NotFound = 0,     // no plain file, and no archive or no entry in it; a message was shown
+    FromArchive = 1,  // answered by an entry of the archive
     FromFile = 2,     // read from a plain file
 };
 
 // Reads the whole file called name into data (its old contents are dropped
 // first; no terminating zero is added). Any result but NotFound counts as
 // success and data.size() is the length; NotFound leaves data empty and has
-// shown "Error: datafile NAME not found." in an "Error" message box.
+// shown "Error: datafile NAME not found." in an "Error" message box, whether
+// the archive is absent or holds no entry for the name.
 LoadResult loadFile(std::string_view name, std::vector<unsigned char>& data);
 
 // Names requested so far, each once (compared exactly), in first-request

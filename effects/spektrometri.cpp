@@ -76,10 +76,11 @@ void spektrometri::render(float time, float timeStep) {
     const int stripCount = std::min(strips, kMaxStrips);
 
     // The turns are applied outside each strip's push, so strip r ends up
-    // turned by the sum of the turns 0..r.
+    // turned by the sum of the turns 0..r. The step follows the script's
+    // count even when fewer strips are drawn.
     glPushMatrix();
     for (int r = 0; r < stripCount; ++r) {
-        glRotatef(static_cast<float>(r) / static_cast<float>(stripCount) * 360.0f, 1.0f, 0.0f, 0.0f);
+        glRotatef(static_cast<float>(r) / static_cast<float>(strips) * 360.0f, 1.0f, 0.0f, 0.0f);
         glPushMatrix();
         glBegin(GL_LINE_STRIP);
         for (int i = 0; i < kSamplesPerStrip; ++i) {

@@ -53,3 +53,23 @@ bool fetchGlEntryPoints() {
     all &= fetch(gl::BlendEquationEXT, "glBlendEquationEXT");
     return all;
 }
+
+std::vector<std::string> missingGlExtensions(std::string_view advertised) {
+    std::vector<std::string> missing;
+    for (const char* extension : kRequiredGlExtensions) {
+        const std::string_view name = extension;
+        bool found = false;
+        for (size_t at = advertised.find(name); at != std::string_view::npos && !found;
+             at = advertised.find(name, at + 1)) {
+            const size_t end = at + name.size();
+            found = (at == 0 || advertised[at - 1] == ' ') && (end == advertised.size() || advertised[end] == ' ');
+        }
+        if (!found) missing.emplace_back(name);
+    }
+    return missing;
+}
+
+std::vector<std::string> missingGlExtensions() {
+    const auto* advertised = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    return missingGlExtensions(advertised ? advertised : "");
+}

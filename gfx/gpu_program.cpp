@@ -21,10 +21,12 @@ namespace {
 // is DP3 / RSQ / MUL on xyz. Directions (view, normal) are multiplied by the
 // projection matrix as directions (w = 0).
 
-// tc3 and tc4 are the normal and the tangent (colour attribute) taken as row
-// vectors times the inverse-transpose modelview. Its fourth row is the eye in
-// object space, so D is the object-space view vector and tc5 that vector in
-// the (tangent, normal x tangent, normal) frame.
+// tc3 and tc4 are the normal and the tangent (colour attribute) turned into
+// eye space: the inverse-transpose modelview times each as a column vector
+// (its rows dotted with it), so they follow the model and the camera. The
+// matrix's fourth row is the eye in object space, so D is the object-space
+// view vector and tc5 that vector in the (tangent, normal x tangent, normal)
+// frame.
 const char* const kPhongVertex = R"(!!ARBvp1.0
 ATTRIB position = vertex.position;
 ATTRIB normal = vertex.normal;
@@ -46,13 +48,15 @@ DP4 eye.z, modelview[2], position;
 DP4 eye.w, modelview[3], position;
 MOV result.texcoord[1], eye;
 SUB result.texcoord[2], light, eye;
-MUL n, invTrans[0], normal.x;
-MAD n, invTrans[1], normal.y, n;
-MAD n, invTrans[2], normal.z, n;
+DP3 n.x, invTrans[0], normal;
+DP3 n.y, invTrans[1], normal;
+DP3 n.z, invTrans[2], normal;
+MOV n.w, 0;
 MOV result.texcoord[3], n;
-MUL t, invTrans[0], tangent.x;
-MAD t, invTrans[1], tangent.y, t;
-MAD t, invTrans[2], tangent.z, t;
+DP3 t.x, invTrans[0], tangent;
+DP3 t.y, invTrans[1], tangent;
+DP3 t.z, invTrans[2], tangent;
+MOV t.w, 0;
 MOV result.texcoord[4], t;
 SUB view, invTrans[3], position;
 XPD bitangent, normal, tangent;
@@ -135,13 +139,15 @@ DP4 eye.z, modelview[2], position;
 DP4 eye.w, modelview[3], position;
 MOV result.texcoord[1], eye;
 SUB result.texcoord[2], light, eye;
-MUL n, invTrans[0], normal.x;
-MAD n, invTrans[1], normal.y, n;
-MAD n, invTrans[2], normal.z, n;
+DP3 n.x, invTrans[0], normal;
+DP3 n.y, invTrans[1], normal;
+DP3 n.z, invTrans[2], normal;
+MOV n.w, 0;
 MOV result.texcoord[3], n;
-MUL t, invTrans[0], tangent.x;
-MAD t, invTrans[1], tangent.y, t;
-MAD t, invTrans[2], tangent.z, t;
+DP3 t.x, invTrans[0], tangent;
+DP3 t.y, invTrans[1], tangent;
+DP3 t.z, invTrans[2], tangent;
+MOV t.w, 0;
 MOV result.texcoord[4], t;
 SUB view, invTrans[3], position;
 XPD bitangent, normal, tangent;
@@ -597,6 +603,7 @@ GLuint compileProgram(const char* name, GLenum target, const char* source) {
 }
 
 bool initGlPrograms() {
+    if (!missingGlExtensions().empty()) return false;
     if (!fetchGlEntryPoints()) {
         std::fprintf(stderr, "gfx: error: the GL driver lacks an entry point of the ARB program, "
                              "multitexture or framebuffer object extensions\n");

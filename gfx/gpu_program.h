@@ -61,10 +61,11 @@ struct GpuPrograms {
 // The process-wide pairs; object names are 0 until initGlPrograms ran.
 extern GpuPrograms programs;
 
-// Fetches the GL extension entry points, then compiles all 22 programs in
-// table order (each pair vertex first). Needs a current context. Returns false,
-// compiling nothing, when an entry point is missing (calling it would crash);
-// compile failures do not make it fail.
+// Checks the extension string for kRequiredGlExtensions, fetches the entry
+// points, then compiles all 22 programs in table order (each pair vertex
+// first). Needs a current context. Returns false, compiling nothing, when an
+// extension or entry point is missing (missingGlExtensions() names the
+// former); compile failures do not make it fail.
 bool initGlPrograms();
 
 // Creates one program object for target (GL_VERTEX_PROGRAM_ARB or

@@ -33,7 +33,8 @@ InputEvents pollEvents() {
     InputEvents events;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) events.closeRequested = true;
+        // Closing the last window also brings SDL_QUIT; the close wins.
+        if (event.type == SDL_QUIT) events.quitRequested = true;
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
             events.closeRequested = true;
     }

@@ -17,7 +17,8 @@ enum class Key {
 };
 
 struct InputEvents {
-    bool closeRequested = false;  // window closed or the process asked to quit
+    bool closeRequested = false;  // the window's close button
+    bool quitRequested = false;   // the process was asked to quit (SIGINT, SIGTERM, the desktop)
 };
 
 // Drains the event queue, updating key state and focus.

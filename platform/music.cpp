@@ -70,6 +70,50 @@ struct DecodedTrack {
 
 std::string handleError(mpg123_handle* handle) { return mpg123_strerror(handle); }
 
+// Length in bytes of the MPEG audio frame whose 4-byte header starts at p,
+// or 0 when those bytes are no header whose frame can be sized (free-format
+// bit rates included).
+size_t mpegFrameBytes(const unsigned char* p) {
+    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return 0;
+    const int version = (p[1] >> 3) & 3;  // 0: MPEG 2.5, 2: MPEG 2, 3: MPEG 1
+    const int layer = (p[1] >> 1) & 3;    // 1: III, 2: II, 3: I
+    const int bitrateIndex = p[2] >> 4;
+    const int rateIndex = (p[2] >> 2) & 3;
+    const int padding = (p[2] >> 1) & 1;
+    if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) return 0;
+    static constexpr int kBitrates[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},    // MPEG 1, layer I
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},       // layer II
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},       // layer III
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},       // MPEG 2 and 2.5, layer I
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},            // layers II and III
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}},
+    };
+    static constexpr int kRates[3] = {44100, 48000, 32000};
+    const bool mpeg1 = version == 3;
+    const int rate = kRates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    const long bitrate = kBitrates[mpeg1 ? 0 : 1][3 - layer][bitrateIndex] * 1000L;
+    if (layer == 3) return static_cast<size_t>((12 * bitrate / rate + padding) * 4);
+    const long perFrame = layer == 1 && !mpeg1 ? 72 : 144;
+    return static_cast<size_t>(perFrame * bitrate / rate + padding);
+}
+
+// Walks the frame headers from offset to the end of the stream. True when
+// the walk ends in a frame that runs past the end: the stream was cut inside
+// it. A walk that meets bytes that are no header (a tag, junk) stops there
+// without a verdict.
+bool endsInsideAFrame(const unsigned char* data, size_t size, size_t offset) {
+    while (offset < size) {
+        const size_t left = size - offset;
+        if (left < 4) return data[offset] == 0xFF;  // a header cut short
+        const size_t frame = mpegFrameBytes(data + offset);
+        if (frame == 0) return false;
+        if (frame > left) return true;
+        offset += frame;
+    }
+    return false;
+}
+
 // Opens the stream, locks the output to 16-bit samples at the stream's own
 // rate and channel count, and checks that the frames are all there.
 bool openStream(mpg123_handle* handle, MemoryStream& stream, DecodedTrack& track, off_t& lengthFrames,
@@ -112,9 +156,20 @@ bool openStream(mpg123_handle* handle, MemoryStream& stream, DecodedTrack& track
         return false;
     }
     const off_t presentFrames = mpg123_framelength(handle);
-    if (encoderDelay >= 0 && declaredFrames > 0 && presentFrames < declaredFrames) {
+    const bool lengthDeclared = encoderDelay >= 0 && declaredFrames > 0;
+    if (lengthDeclared && presentFrames < declaredFrames) {
         error = "truncated or damaged: only " + std::to_string(presentFrames) + " of the " +
                 std::to_string(declaredFrames) + " MPEG frames its header declares are readable";
+        return false;
+    }
+    // Without a declared length, a cut shows as a last frame that runs past
+    // the end; the walk starts at the last frame the scan indexed.
+    off_t* offsets = nullptr;
+    off_t step = 0;
+    size_t fill = 0;
+    if (!lengthDeclared && mpg123_index(handle, &offsets, &step, &fill) == MPG123_OK && fill > 0 &&
+        offsets[fill - 1] >= 0 && endsInsideAFrame(stream.data, stream.size, static_cast<size_t>(offsets[fill - 1]))) {
+        error = "truncated or damaged: the stream ends inside an MPEG frame";
         return false;
     }
     lengthFrames = mpg123_length(handle);

@@ -127,11 +127,11 @@ void Runner::evaluate(const std::vector<Term>& terms, int lanes, ScriptValue& va
 }
 
 bool Runner::test(const Statement& condition) const {
-    // Element (stride * index) mod count; only int and float operands have a value.
+    // The element an expression would read, so a component alias such as
+    // p.y[2] means the same in a condition; only int and float operands have a value.
     const auto operand = [](const Variable& variable, int32_t index) -> float {
         if (variable.type != ValueType::Int && variable.type != ValueType::Float) return 0.0f;
-        const uint32_t position = (static_cast<uint32_t>(variable.stride) * static_cast<uint32_t>(index)) %
-                                  static_cast<uint32_t>(variable.count);
+        const uint32_t position = elementOffset(variable, index);
         if (variable.type == ValueType::Int) return static_cast<float>(variable.ints[position]);
         return variable.floats[position];
     };
@@ -175,13 +175,15 @@ bool Runner::runBlock(const Statement& block) {
         }
         int passes = 0;
         while (test(statement)) {
-            if (!runBlock(statement)) return false;
-            if (statement.kind == StatementKind::If) break;
-            if (++passes >= kMaxWhilePasses) {
+            // A loop may finish on its own at its last allowed pass; only a further one is refused.
+            if (passes == kMaxWhilePasses) {
                 report(statement,
                        formatMessage(kEndlessLoopMessage, program.effectName.c_str(), statement.line, passes));
                 return false;
             }
+            if (!runBlock(statement)) return false;
+            if (statement.kind == StatementKind::If) break;
+            ++passes;
         }
     }
     return true;

@@ -15,7 +15,7 @@
 // - Subscripts (constant, or the first element of a subscript variable,
 //   truncated) are taken modulo the element count as unsigned 32-bit.
 // - Stores: int truncates x toward zero; float stores x; vectors store their
-//   components. Conditions read operand element (stride * index) mod count.
+//   components. Conditions read the element an expression would read.
 // - Nothing is allocated while a script runs.
 #pragma once
 #include "script/parser.h"
@@ -25,11 +25,11 @@
 // block repeats until its condition fails.
 // Returns false after showing a message (caption kScriptErrorCaption) when
 // a built-in's first argument does not fit (kBuiltinArgumentMessage) or a
-// while block is still repeating after kMaxWhilePasses passes
+// while block's condition still holds after kMaxWhilePasses passes
 // (kEndlessLoopMessage); the run stops there and the caller ends the process.
 bool runScript(ScriptProgram& program, const Statement* block = nullptr);
 
-// Passes one while block may make in one run before it counts as endless.
+// Passes one while block may make in one run; wanting one more counts as endless.
 inline constexpr int kMaxWhilePasses = 10000000;
 
 // Effect name, line, built-in name, what it needs.

@@ -8,6 +8,7 @@
 
 #include "script/parser.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <locale.h>
@@ -85,6 +86,20 @@ std::string removeComments(std::string_view chunk) {
 }
 
 // [SECTION] Chunk parser: scanners and errors
+
+// Shows the message built from format (line, column, chunk, word), naming
+// the effect file when the program has one; returns false for the caller
+// to pass on.
+bool showParseError(const ScriptProgram& program, const char* format, int line, int column, const std::string& chunk,
+                    std::string_view word) {
+    const std::string wordText(word);
+    const int size = std::snprintf(nullptr, 0, format, line, column, chunk.c_str(), wordText.c_str());
+    std::string message(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    std::snprintf(message.data(), message.size() + 1, format, line, column, chunk.c_str(), wordText.c_str());
+    if (!program.effectName.empty()) message += kEffectFileSuffix + program.effectName;
+    platform::showMessage(kScriptErrorCaption, message, platform::MessageIcon::Error);
+    return false;
+}
 
 enum class TokenKind { Word, OpenBrace, CloseBrace, Quote, Operator };
 
@@ -174,14 +189,7 @@ struct ChunkParser {
     // returns false for the caller to pass on.
     bool fail(const char* format, std::string_view word = {}, size_t column = std::string::npos) const {
         const int col = static_cast<int>(column == std::string::npos ? cursor : column);
-        const std::string wordText(word);
-        const int size = std::snprintf(nullptr, 0, format, program.lineNumber, col, text.c_str(), wordText.c_str());
-        std::string message(static_cast<size_t>(size > 0 ? size : 0), '\0');
-        std::snprintf(message.data(), message.size() + 1, format, program.lineNumber, col, text.c_str(),
-                      wordText.c_str());
-        if (!program.effectName.empty()) message += kEffectFileSuffix + program.effectName;
-        platform::showMessage(kScriptErrorCaption, message, platform::MessageIcon::Error);
-        return false;
+        return showParseError(program, format, program.lineNumber, col, text, word);
     }
 
     // "[" word "]" after a name: a number gives the constant subscript, a
@@ -207,6 +215,7 @@ struct ChunkParser {
     bool parseDeclaration(std::string_view typeWord, ValueType type);
     bool parseAssignment(std::string_view name);
     bool parseCondition(std::string_view keyword, StatementKind kind);
+    ScriptProgram::OpenBlock openBlockAt(size_t position) const;
     bool readConditionOperand(Variable*& operand, int32_t& subscript, Variable*& subscriptVariable);
     bool parse();
 };
@@ -388,6 +397,8 @@ bool ChunkParser::parseTextureInitialiser(Variable& target) {
         }
         case TokenKind::Operator: break;
         }
+        // Blanks before a comma do not hide it.
+        while (at(' ') || at('\t') || at('\n') || at('\r')) ++cursor;
         if (at(',')) ++argument;
     }
     return true;
@@ -402,19 +413,24 @@ bool ChunkParser::parseDeclaration(std::string_view typeWord, ValueType type) {
     int32_t size = 1;
     if (at('[')) {
         const std::string_view sizeWord = scanStatementWord();
+        // Checked before any conversion to int, which would fold huge, infinite
+        // and NaN sizes into small ones.
+        double requested = 1.0;
         float number = 0.0f;
         if (readNumber(sizeWord, number)) {
-            size = truncToInt(number);
+            requested = number;
         } else if (const Variable* variable = findVariable(table, sizeWord)) {
             if (variable->type == ValueType::Int)
-                size = variable->ints[0];
+                requested = variable->ints[0];
             else if (variable->type == ValueType::Float)
-                size = truncToInt(variable->floats[0]);
+                requested = variable->floats[0];
         } else {
             return fail(kInvalidSubscriptMessage, sizeWord);
         }
         skipPastClosingBracket();
-        if (size > kMaxArraySize) return fail(kArraySizeMessage, sizeWord);
+        if (!std::isfinite(requested) || std::trunc(requested) > kMaxArraySize)
+            return fail(kArraySizeMessage, sizeWord);
+        size = requested < 1.0 ? 1 : static_cast<int32_t>(requested);
     }
     Variable* variable = createVariable(table, name, type, size);
     if (!variable) return fail(kRedefinitionMessage, name);
@@ -454,7 +470,20 @@ bool ChunkParser::readConditionOperand(Variable*& operand, int32_t& subscript, V
     return true;
 }
 
+ScriptProgram::OpenBlock ChunkParser::openBlockAt(size_t position) const {
+    ScriptProgram::OpenBlock open;
+    int32_t linesAfter = 0;
+    for (size_t i = position; i < text.size(); ++i)
+        if (text[i] == '\n') ++linesAfter;
+    open.line = program.lineNumber - linesAfter;
+    const size_t lineStart = text.rfind('\n', position);
+    open.column = static_cast<int32_t>(position - (lineStart == std::string::npos ? 0 : lineStart + 1)) + 1;
+    open.header = text;
+    return open;
+}
+
 bool ChunkParser::parseCondition(std::string_view keyword, StatementKind kind) {
+    const size_t keywordAt = cursor - keyword.size();
     if (scanExpressionToken().kind != TokenKind::OpenBrace) return fail(kExpectedOpeningBraceMessage, keyword);
     auto statement = std::make_unique<Statement>();
     statement->kind = kind;
@@ -493,6 +522,7 @@ bool ChunkParser::parseCondition(std::string_view keyword, StatementKind kind) {
     Statement* block = statement.get();
     program.currentBlock->children.push_back(std::move(statement));
     program.currentBlock = block;
+    program.openBlocks.push_back(openBlockAt(keywordAt));
     return true;
 }
 
@@ -503,6 +533,7 @@ bool ChunkParser::parse() {
         if (at('}')) {
             if (!program.currentBlock->parent) return fail(kUnexpectedSectionEndMessage);
             program.currentBlock = program.currentBlock->parent;
+            program.openBlocks.pop_back();
             return true;
         }
         return parseAssignment(word);
@@ -550,5 +581,8 @@ bool parseScript(ScriptProgram& program, VariableTable& table, std::string_view 
             chunkStart = i + 1;
         }
     }
-    return true;
+    if (program.openBlocks.empty()) return true;
+    const ScriptProgram::OpenBlock& open = program.openBlocks.back();
+    const char* keyword = program.currentBlock->kind == StatementKind::While ? "while" : "if";
+    return showParseError(program, kUnclosedBlockMessage, open.line, open.column, open.header, keyword);
 }

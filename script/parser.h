@@ -95,11 +95,20 @@ struct Term {
 // An effect's compiled script with the parser state that carries over from
 // chunk to chunk. Not copyable or movable (currentBlock points into it).
 struct ScriptProgram {
+    // Where an if/while block that is still open began, for the message when
+    // the script ends before its "}".
+    struct OpenBlock {
+        int32_t line = 0;
+        int32_t column = 0;  // 1-based, of the keyword in its line
+        std::string header;  // the chunk that opened it
+    };
+
     Statement root;
     Statement* currentBlock = &root;  // where the next statement goes
     int32_t lineNumber = 1;           // line of the chunk parsed last
     std::string effectName;           // names the effect in error messages
     std::deque<Variable> constants;   // anonymous number operands of conditions
+    std::vector<OpenBlock> openBlocks; // innermost last; one per block below root
 
     ScriptProgram() = default;
     ScriptProgram(const ScriptProgram&) = delete;
@@ -116,7 +125,9 @@ bool parseChunk(ScriptProgram& program, VariableTable& table, std::string_view c
 // Cuts script text into chunks and parses them in order: characters are
 // collected, line breaks included, up to and including ";", "{" or "}"; a
 // 0xFF byte ends a chunk and is dropped; text after the last terminator is
-// ignored. Stops at, and returns false after, the first failing chunk.
+// ignored. Stops at, and returns false after, the first failing chunk. An
+// if/while block still open at the end is an error (kUnclosedBlockMessage,
+// naming the line and column of its keyword).
 bool parseScript(ScriptProgram& program, VariableTable& table, std::string_view text,
                  const std::vector<std::string>& inNames);
 
@@ -152,6 +163,8 @@ inline constexpr const char* kUnexpectedSectionOpenMessage =
     "Error on line %d, col %d:\n%s\n\nUnexpected sub-section opening.";
 inline constexpr const char* kArraySizeMessage = "Error on line %d, col %d:\n%s\n\nArray size %s out of range.";
 inline constexpr const char* kNestedTooDeepMessage = "Error on line %d, col %d:\n%s\n\nNested too deeply.";
+inline constexpr const char* kUnclosedBlockMessage =
+    "Error on line %d, col %d:\n%s\n\nBlock %s is not closed before the end of the script.";
 
 // Largest array a declaration may ask for (elements).
 inline constexpr int32_t kMaxArraySize = 1 << 20;

@@ -156,12 +156,16 @@ bool parseTimelineEntry(std::string_view line, TimelineEntry& entry) {
 
 // [SECTION] Building
 
-bool compileEffect(Effect& effect, const TimelineEntry& entry, std::string_view script) {
+bool parseEffect(Effect& effect, const TimelineEntry& entry, std::string_view script) {
     effect.program.effectName = entry.effectFile;
     createPredefinedVariables(effect.variables, entry.start, entry.end, entry.params, entry.outNames);
     effect.start = entry.start;
     effect.length = entry.end - entry.start;
-    if (!parseScript(effect.program, effect.variables, script, entry.inNames)) return false;
+    return parseScript(effect.program, effect.variables, script, entry.inNames);
+}
+
+bool compileEffect(Effect& effect, const TimelineEntry& entry, std::string_view script) {
+    if (!parseEffect(effect, entry, script)) return false;
     effect.prepare();
     return runScript(effect.program);
 }
@@ -198,8 +202,12 @@ EffectBuild buildTimelineEffect(const TimelineEntry& entry, UnavailableKindPolic
         // The script is still checked, so a broken one is found before its kind is built.
         created = std::make_unique<Effect>();
     }
+    if (!available && policy == UnavailableKindPolicy::SkipLine) {
+        // Parsed, never run: a run would draw from the shared random generator
+        // and change what every later effect computes.
+        return parseEffect(*created, entry, script) ? EffectBuild::UnavailableKind : EffectBuild::ScriptFailed;
+    }
     if (!compileEffect(*created, entry, script)) return EffectBuild::ScriptFailed;
-    if (!available && policy == UnavailableKindPolicy::SkipLine) return EffectBuild::UnavailableKind;
     effect = std::move(created);
     return EffectBuild::Built;
 }

@@ -102,12 +102,12 @@ enum class EffectBuild {
     Built,             // effect holds the prepared effect, its script run once
     NoEffectFile,      // the effect file could not be loaded (the data pack said so)
     NoKind,            // the effect file's first line has no `code` value
-    UnavailableKind,   // the kind names no class of this build (a message was shown; its script compiled)
+    UnavailableKind,   // the kind names no class of this build (a message was shown; its script parsed, not run)
     ScriptFailed,      // the script did not parse or run (a message was shown)
 };
 
 // What to do with a kind that names no class of this build. Either way its
-// script is compiled on a plain Effect (whose prepare does nothing).
+// script is parsed on a plain Effect (whose prepare does nothing).
 enum class UnavailableKindPolicy {
     SkipLine,     // the timeline: message under kTimelineErrorCaption, then the effect is dropped
     PlainEffect,  // `demotool script`: a note on stderr, and the plain effect is the result
@@ -121,9 +121,12 @@ EffectBuild buildTimelineEffect(const TimelineEntry& entry, UnavailableKindPolic
 
 // Gives a freshly created effect its name (the effect file), the predefined
 // variables (frame, time, timeStep, start, length, end, paramIn<i>,
-// textureOut), its start and length, parses script (chunks end at ";", "{",
-// "}" or a 0xFF byte), calls prepare, and runs the script once. False after
-// the parse or run error message.
+// textureOut), its start and length, and parses script (chunks end at ";",
+// "{", "}" or a 0xFF byte). False after the parse error message.
+bool parseEffect(Effect& effect, const TimelineEntry& entry, std::string_view script);
+
+// parseEffect, then prepare, then one run of the script. False after the
+// parse or run error message.
 bool compileEffect(Effect& effect, const TimelineEntry& entry, std::string_view script);
 
 // The start-up build into g_demoTimeline: creates the render targets, loads

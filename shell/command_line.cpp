@@ -1,5 +1,6 @@
 #include "shell/command_line.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
@@ -21,10 +22,12 @@ const char* const kPlayerUsage =
 
 namespace {
 
+// A whole argument that reads as a finite number: a NaN or infinite time
+// would never be reached or passed.
 bool parseFloat(const char* text, float& value) {
     char* end = nullptr;
     value = std::strtof(text, &end);
-    return end != text && *end == '\0';
+    return end != text && *end == '\0' && std::isfinite(value);
 }
 
 bool parseMarks(std::string_view text, std::vector<float>& marks) {

@@ -1,38 +1,54 @@
 #include "shell/demo_clock.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // Glides move 200 ms of demo time per pass.
 constexpr int32_t kGlideStepMs = 200;
 constexpr float kGlideStep = 0.2f;
+// A glide overshoots its mark by up to a step and a pass; a mark this close
+// to the current time is the one we are at, so the keys move on from it.
+constexpr float kMarkReachedWithin = 0.5f;
 }  // namespace
 
 void DemoClock::start(uint32_t nowMs, float demoStartTime, bool rewind, std::vector<float> jumpMarks) {
     *this = DemoClock();
     rewind_ = rewind;
+    std::erase_if(jumpMarks, [](float mark) { return !std::isfinite(mark); });
+    std::sort(jumpMarks.begin(), jumpMarks.end());
     jumpMarks_ = std::move(jumpMarks);
     tickBase_ = nowMs;
-    offsetMs_ = static_cast<int32_t>(demoStartTime * 1000.0f);
-    demoTime_ = demoStartTime;
+    // Kept where the millisecond offset cannot overflow; anything past the
+    // end time ends the demo at once either way.
+    const float start = std::isfinite(demoStartTime) ? std::clamp(demoStartTime, -kMaxStartTime, kMaxStartTime) : 0.0f;
+    offsetMs_ = static_cast<int32_t>(start * 1000.0f);
+    demoTime_ = start;
 }
 
 void DemoClock::handleJumpKeys(const NavigationKeys& keys) {
-    const int lastMark = static_cast<int>(jumpMarks_.size()) - 1;
     if (keys.keypadPlus && keys.focus) {
-        if (!plusHeld_ && !glideActive_ && lastMark >= 0) {
+        if (!plusHeld_ && !glideActive_) {
             plusHeld_ = true;
-            glideActive_ = true;
-            markIndex_ = std::min(markIndex_ + 1, lastMark);
+            // The first mark after the current time.
+            const auto next = std::upper_bound(jumpMarks_.begin(), jumpMarks_.end(), demoTime_ + kMarkReachedWithin);
+            if (next != jumpMarks_.end()) {
+                glideActive_ = true;
+                glideTarget_ = *next;
+            }
         }
     } else {
         plusHeld_ = false;
     }
     if (keys.keypadMinus && keys.focus) {
-        if (!glideActive_ && !minusHeld_ && lastMark >= 0) {
+        if (!glideActive_ && !minusHeld_) {
             minusHeld_ = true;
-            glideActive_ = true;
-            markIndex_ = std::max(markIndex_ - 1, 0);
+            // The last mark before the current time.
+            const auto after = std::lower_bound(jumpMarks_.begin(), jumpMarks_.end(), demoTime_ - kMarkReachedWithin);
+            if (after != jumpMarks_.begin()) {
+                glideActive_ = true;
+                glideTarget_ = *(after - 1);
+            }
         }
     } else {
         minusHeld_ = false;
@@ -42,7 +58,7 @@ void DemoClock::handleJumpKeys(const NavigationKeys& keys) {
 // Decided on the previous pass's time, so the glide overshoots by less than one step.
 void DemoClock::glide() {
     seekNeeded_ = true;
-    const float mark = jumpMarks_[static_cast<size_t>(markIndex_)];
+    const float mark = glideTarget_;
     if (demoTime_ < mark) {
         offsetMs_ += kGlideStepMs;
         if (demoTime_ + kGlideStep > mark) glideActive_ = false;

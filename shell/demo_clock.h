@@ -33,8 +33,15 @@ struct ClockPass {
 class DemoClock {
 public:
     // rewind enables the navigation keys; jumpMarks are the times the keypad
-    // plus and minus glide to (sorted ascending; none means the keys do nothing).
+    // plus and minus glide to: plus to the first mark after the current time,
+    // minus to the last one before it (kept sorted; no such mark, no glide).
+    // A mark within half a second of the current time counts as reached, so
+    // after a glide the keys move on to the neighbouring marks.
+    // A start time that is not finite counts as 0; one beyond
+    // +-kMaxStartTime is held there.
     void start(uint32_t nowMs, float demoStartTime, bool rewind, std::vector<float> jumpMarks = {});
+
+    static constexpr float kMaxStartTime = 1.0e6f;  // seconds
 
     // One pass of the main loop. musicLoaded: seeks are only consumed when
     // there is music to move.
@@ -58,7 +65,7 @@ private:
     bool paused_ = false;
     bool seekNeeded_ = true;
     bool glideActive_ = false;
-    int markIndex_ = 0;
+    float glideTarget_ = 0.0f;
     bool plusHeld_ = false;
     bool minusHeld_ = false;
     bool spaceHeld_ = false;

@@ -1,10 +1,13 @@
 #include "shell/demo_description.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "datapack/datapack.h"
+#include "platform/message.h"
 
 namespace {
 
@@ -68,8 +71,9 @@ constexpr Switch kSwitches[] = {
     {"rewind", &DemoConfig::rewind},
 };
 
-// "demoStartTime 93.5": the second blank-separated token, when it reads as a number.
-void applyStartTime(std::string_view line, DemoConfig& config) {
+// "demoStartTime 93.5": the second blank-separated token, when it reads as a
+// number. False when it reads as one that is not finite (nan, inf, 1e99).
+bool applyStartTime(std::string_view line, DemoConfig& config, std::string& problem) {
     std::vector<std::string> tokens;
     const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
     size_t i = 0;
@@ -79,13 +83,19 @@ void applyStartTime(std::string_view line, DemoConfig& config) {
         while (i < line.size() && !isBlank(line[i])) ++i;
         if (i > start) tokens.emplace_back(line.substr(start, i - start));
     }
-    if (tokens.size() < 2) return;
+    if (tokens.size() < 2) return true;
     char* end = nullptr;
     const float value = std::strtof(tokens[1].c_str(), &end);
-    if (end != tokens[1].c_str()) config.demoStartTime = value;
+    if (end == tokens[1].c_str()) return true;
+    if (!std::isfinite(value)) {
+        problem = "demoStartTime " + tokens[1] + " is not a finite number of seconds";
+        return false;
+    }
+    config.demoStartTime = value;
+    return true;
 }
 
-void applyConfigLine(std::string_view line, DemoConfig& config) {
+bool applyConfigLine(std::string_view line, DemoConfig& config, std::string& problem) {
     for (const Resolution& resolution : kResolutions) {
         if (!contains(line, resolution.key)) continue;
         config.width = resolution.width;
@@ -97,7 +107,7 @@ void applyConfigLine(std::string_view line, DemoConfig& config) {
         if (contains(line, name + " 0")) config.*entry.flag = false;
         if (contains(line, name + " 1")) config.*entry.flag = true;
     }
-    if (contains(line, "demoStartTime")) applyStartTime(line, config);
+    return !contains(line, "demoStartTime") || applyStartTime(line, config, problem);
 }
 
 }  // namespace
@@ -112,26 +122,37 @@ void parseIndexFile(std::string_view text, DemoConfig& config) {
     }
 }
 
-void parseConfigFile(std::string_view text, DemoConfig& config) {
+bool parseConfigFile(std::string_view text, DemoConfig& config, std::string& problem) {
     bool inConfigSection = true;
+    int lineNumber = 0;
     for (std::string_view line : completeLines(text, [](char c) { return c == '\n'; })) {
+        ++lineNumber;
         if (contains(line, "#")) continue;
-        if (inConfigSection) applyConfigLine(line, config);
+        if (inConfigSection && !applyConfigLine(line, config, problem)) {
+            problem = "line " + std::to_string(lineNumber) + ": " + problem;
+            return false;
+        }
         if (contains(line, "[effect]"))
             inConfigSection = false;
         else if (contains(line, "[config]"))
             inConfigSection = true;
     }
+    return true;
 }
 
-void readDemoDescription(DemoConfig& config) {
+bool readDemoDescription(DemoConfig& config) {
     std::vector<unsigned char> bytes;
     if (loadFile(kIndexFileName, bytes) != LoadResult::NotFound)
         parseIndexFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), config);
     // No config named: keep the defaults rather than let the empty name match
     // the first entry of an archive.
-    if (!config.configFileName.empty() && loadFile(config.configFileName, bytes) != LoadResult::NotFound)
-        parseConfigFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), config);
+    if (config.configFileName.empty() || loadFile(config.configFileName, bytes) == LoadResult::NotFound) return true;
+    std::string problem;
+    if (parseConfigFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), config, problem))
+        return true;
+    platform::showMessage(kConfigErrorCaption, "Error: config file " + config.configFileName + ", " + problem + ".",
+                          platform::MessageIcon::Error);
+    return false;
 }
 
 void applyCommandLineSwitches(std::string_view commandLine, DemoConfig& config) {
@@ -152,4 +173,11 @@ void settleOutputGeometry(DemoConfig& config) {
     if (config.fullscreen) config.outputAspect = config.desktopAspect;
     config.renderWidth = largestPowerOfTwoAtMost(config.width);
     config.renderHeight = largestPowerOfTwoAtMost(config.height);
+}
+
+void fallBackToWindowed(DemoConfig& config) {
+    config.fullscreen = false;
+    if (config.desktopWidth > 0) config.width = std::min(config.width, config.desktopWidth);
+    if (config.desktopHeight > 0) config.height = std::min(config.height, config.desktopHeight);
+    config.outputAspect = static_cast<float>(config.width) / static_cast<float>(config.height);
 }

@@ -3,6 +3,7 @@
 // section; then the settling steps of start-up (command-line switches,
 // desktop, aspects, render size). Files come through the data pack.
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "shell/demo_config.h"
@@ -15,12 +16,18 @@ void parseIndexFile(std::string_view text, DemoConfig& config);
 
 // Config lines: "#" lines are ignored; in the [config] section every key of the
 // table is tested by substring; "[effect]" / "[config]" switch sections.
-// Only lines ended by a line feed count.
-void parseConfigFile(std::string_view text, DemoConfig& config);
+// Only lines ended by a line feed count. False, with problem naming the line
+// and key, at a demoStartTime that reads as a number but not a finite one
+// (nothing after that line is applied).
+bool parseConfigFile(std::string_view text, DemoConfig& config, std::string& problem);
 
 // Loads "demo.vtl" and the config file it names and applies both. Missing
-// files leave the defaults (the data pack reports them).
-void readDemoDescription(DemoConfig& config);
+// files leave the defaults (the data pack reports them). False after an
+// "Error" message naming the config file when parseConfigFile refuses it: a
+// fatal data error.
+bool readDemoDescription(DemoConfig& config);
+
+inline constexpr const char* kConfigErrorCaption = "Error";
 
 // The two switches, by plain substring of the command-line text:
 // "-window" clears fullscreen, "-fps" sets the title read-out.
@@ -31,3 +38,8 @@ int largestPowerOfTwoAtMost(int size);
 
 // Aspects and render size, once the output size is final.
 void settleOutputGeometry(DemoConfig& config);
+
+// After "yes" to using a window when the fullscreen mode failed: fullscreen
+// off, the output no larger than the desktop (when its size is known), and
+// the output aspect that of this window. The render size stays.
+void fallBackToWindowed(DemoConfig& config);

@@ -58,7 +58,9 @@ bool openDemoWindow(DemoConfig& config, bool headless) {
             "OPENGL", "The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode Instead?",
             platform::MessageIcon::Warning);
         if (!windowed) return false;
-        config.fullscreen = false;
+        fallBackToWindowed(config);
+        request.width = config.width;
+        request.height = config.height;
         request.fullscreen = false;
         request.changeDisplayMode = false;
         status = platform::openWindow(request);
@@ -142,6 +144,8 @@ struct FpsCounter {
 
 enum class LoopEnd { Finished, WindowClosed };
 
+
+
 LoopEnd runMainLoop(const DemoConfig& config, platform::Music* music, const std::vector<float>& jumpMarks) {
     FpsCounter fps;
     fps.startTick = platform::ticksMs();
@@ -164,7 +168,8 @@ LoopEnd runMainLoop(const DemoConfig& config, platform::Music* music, const std:
             fps.count(now);
         }
 
-        if (platform::pollEvents().closeRequested) return LoopEnd::WindowClosed;
+        const platform::InputEvents events = platform::pollEvents();
+        if (events.closeRequested) return LoopEnd::WindowClosed;
 
         if (now == lastRenderTick) {
             platform::sleepMs(1);
@@ -174,7 +179,7 @@ LoopEnd runMainLoop(const DemoConfig& config, platform::Music* music, const std:
         }
         platform::swapWindow();
 
-        if (platform::keyDown(platform::Key::Escape)) return LoopEnd::Finished;
+        if (events.quitRequested || platform::keyDown(platform::Key::Escape)) return LoopEnd::Finished;
         if (!(kDemoEndTime + 1.0f > pass.demoTime)) return LoopEnd::Finished;
     }
 }
@@ -202,6 +207,10 @@ bool runCapture(const DemoConfig& config, const PlayerOptions& options, platform
             return false;
         }
         platform::swapWindow();
+        if (platform::pollEvents().quitRequested) {
+            std::fprintf(stderr, "capture: interrupted after %d frames\n", capture.framesWritten());
+            return false;
+        }
         if (frame % options.captureRate == 0)
             std::fprintf(stderr, "capture: frame %ld at %.3f s\n", frame, time);
     }
@@ -211,8 +220,9 @@ bool runCapture(const DemoConfig& config, const PlayerOptions& options, platform
 
 // [SECTION] Start-up and shutdown
 
-void settleStartupConfig(DemoConfig& config, const PlayerOptions& options) {
-    readDemoDescription(config);
+// False after the message of a fatal error in the demo description.
+bool settleStartupConfig(DemoConfig& config, const PlayerOptions& options) {
+    if (!readDemoDescription(config)) return false;
     applyCommandLineSwitches(options.switchText, config);
     // A headless run has no screen to fill.
     if (options.headless) config.fullscreen = false;
@@ -223,6 +233,7 @@ void settleStartupConfig(DemoConfig& config, const PlayerOptions& options) {
         desktop.height > 0 ? static_cast<float>(desktop.width) / static_cast<float>(desktop.height) : 1.0f;
     // The setup dialog is not built yet: `dialog` is read and passed over.
     settleOutputGeometry(config);
+    return true;
 }
 
 // False when the timeline's scripts are broken (the message was shown): the
@@ -281,13 +292,18 @@ int runDemoPlayer(int argc, const char* const* argv) {
         platform::showMessage("ERROR", "Failed To Register The Window Class.", platform::MessageIcon::Warning);
         return kExitStartupEnded;
     }
-    settleStartupConfig(config, options);
+    if (!settleStartupConfig(config, options)) {
+        platform::shutdownVideo();
+        return kExitFatal;
+    }
     if (!openDemoWindow(config, options.headless)) {
         platform::shutdownVideo();
         return kExitStartupEnded;
     }
     if (!initGlPrograms()) {
-        platform::showMessage("Error", kMissingGlFeatures, platform::MessageIcon::Error);
+        std::string text = kMissingGlFeatures;
+        for (const std::string& extension : missingGlExtensions()) text += "\nMissing: " + extension;
+        platform::showMessage("Error", text, platform::MessageIcon::Error);
         platform::shutdownVideo();
         return kExitStartupEnded;
     }

@@ -5,11 +5,17 @@
 #include "gfx/texture.h"
 
 Viewport letterboxViewport(const DemoConfig& config) {
-    const float bar = (1.0f - config.outputAspect / config.contentAspect) * static_cast<float>(config.height);
-    Viewport viewport;
-    viewport.y = static_cast<int>(bar * 0.5f);
-    viewport.width = config.width;
-    viewport.height = static_cast<int>(static_cast<float>(config.height) - bar);
+    Viewport viewport{0, 0, config.width, config.height};
+    if (config.outputAspect > config.contentAspect) {
+        // Wider than the content: bars left and right, so nothing is cut off.
+        const float bar = (1.0f - config.contentAspect / config.outputAspect) * static_cast<float>(config.width);
+        viewport.x = static_cast<int>(bar * 0.5f);
+        viewport.width = static_cast<int>(static_cast<float>(config.width) - bar);
+    } else {
+        const float bar = (1.0f - config.outputAspect / config.contentAspect) * static_cast<float>(config.height);
+        viewport.y = static_cast<int>(bar * 0.5f);
+        viewport.height = static_cast<int>(static_cast<float>(config.height) - bar);
+    }
     return viewport;
 }
 

@@ -13,9 +13,10 @@ struct Viewport {
 };
 
 // The window area the content fills: full width, with bars of
-// (1 - output/content aspect) x height split between top and bottom. When the
-// output is wider than the content the bars are negative and the picture
-// overflows at top and bottom.
+// (1 - output/content aspect) x height split between top and bottom; when
+// the output is wider than the content, full height with bars of
+// (1 - content/output aspect) x width left and right. The whole picture
+// stays visible at any output aspect.
 Viewport letterboxViewport(const DemoConfig& config);
 
 // Starts a frame: render-size viewport, cleared colour and depth.

@@ -99,16 +99,16 @@ const LookupCase kLookupCases[] = {
      "tex.png", LoadResult::FromArchive, "old"},
     {"the empty name matches the first entry", entry("first", "1") + entry("second", "2"), {}, {}, "",
      LoadResult::FromArchive, "1"},
-    {"names compare case-sensitively", entry("demo.vtl", "lower"), {}, {}, "Demo.vtl", LoadResult::FromArchive, ""},
-    {"archive present, no entry matches: empty, no message", entry("a.txt", "one"), {}, {}, "missing.txt",
-     LoadResult::FromArchive, ""},
+    {"names compare case-sensitively", entry("demo.vtl", "lower"), {}, {}, "Demo.vtl", LoadResult::NotFound, ""},
+    {"archive present, no entry matches: not found", entry("a.txt", "one"), {}, {}, "missing.txt",
+     LoadResult::NotFound, ""},
     {"empty entry", entry("empty", "") + entry("after", "x"), {}, {}, "empty", LoadResult::FromArchive, ""},
     {"entry data with zero bytes and name-like bytes", entry("bin", std::string("n\0\4\0\0\0ab", 8)) +
      entry("n", "real"), {}, {}, "n", LoadResult::FromArchive, std::string("n\0\4\0\0\0ab", 8)},
     {"entry after an empty-named entry", entry("", "anon") + entry("named", "x"), {}, {}, "named",
      LoadResult::FromArchive, "x"},
     {"a name with a zero byte matches no file and no entry", entry("a", "packed"), {{"a", "plain"}}, {},
-     std::string("a\0b", 3), LoadResult::FromArchive, ""},
+     std::string("a\0b", 3), LoadResult::NotFound, ""},
 };
 
 class LookupTest : public DataPackTest, public testing::WithParamInterface<LookupCase> {};
@@ -122,7 +122,14 @@ TEST_P(LookupTest, AnswersFromTheRightSource) {
     std::vector<unsigned char> data = {'o', 'l', 'd'};
     EXPECT_EQ(loadFile(c.request, data), c.result);
     EXPECT_EQ(text(data), c.data);
-    EXPECT_TRUE(messages.empty());
+    // A name the archive lacks is reported exactly as a missing plain file.
+    if (c.result == LoadResult::NotFound) {
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].caption, "Error");
+        EXPECT_EQ(messages[0].text, "Error: datafile " + std::string(c.request.c_str()) + " not found.\n");
+    } else {
+        EXPECT_TRUE(messages.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LookupTest, testing::ValuesIn(kLookupCases), caseName<LookupCase>);
@@ -197,29 +204,31 @@ struct DamageCase {
     const char* what;
     std::string archive;
     std::string request;
-    std::string data;    // what the request delivers (always FromArchive)
+    std::string data;    // what the request delivers
     const char* report;  // expected in the one stderr line; nullptr: no report
+    LoadResult result = LoadResult::FromArchive;  // NotFound when no entry is left to match
 };
 
 const DamageCase kDamageCases[] = {
-    {"empty archive", "", "a", "", nullptr},
+    {"empty archive", "", "a", "", nullptr, LoadResult::NotFound},
     {"archive ends exactly after an entry: no phantom entry for the empty name", entry("a", "one"), "zzz", "",
-     nullptr},
-    {"garbage without a terminator is no entry", "abcdef", "abc", "", "ends inside an entry name at offset 0"},
+     nullptr, LoadResult::NotFound},
+    {"garbage without a terminator is no entry", "abcdef", "abc", "", "ends inside an entry name at offset 0",
+     LoadResult::NotFound},
     {"entries before trailing garbage are found", entry("good", "data") + "tail", "good", "data",
      "ends inside an entry name at offset 13"},
-    {"trailing garbage is not matched", entry("good", "data") + "tail", "tai", "", "offset 13"},
+    {"trailing garbage is not matched", entry("good", "data") + "tail", "tai", "", "offset 13", LoadResult::NotFound},
     {"name then end of file: length reads as 0", std::string("abc\0", 4), "abc", "",
      "entry \"abc\" at offset 0: the archive ends inside its length field"},
     {"length field cut to two bytes reads as 0", entry("a", "x") + std::string("abc\0\5\0", 6), "abc", "",
      "entry \"abc\" at offset 7"},
     {"non-matching entry with cut length is skipped", entry("a", "x") + std::string("abc\0\5", 5), "zzz", "",
-     "length field"},
+     "length field", LoadResult::NotFound},
     {"a lone zero byte is an empty-named empty entry", std::string("\0", 1), "", "", "length field"},
     {"4 GiB length in a small file delivers the bytes present", entryClaiming("big", 0xFFFFFFFFu, "only this"), "big",
      "only this", "entry \"big\" at offset 0: length 4294967295 runs past the end of the archive; only 9 bytes"},
     {"an entry swallowed by an overlong length is gone", entryClaiming("big", 1000, "xx") + entry("later", "l"),
-     "later", "", "length 1000 runs past"},
+     "later", "", "length 1000 runs past", LoadResult::NotFound},
     {"earlier entries are whole when the last runs past the end", entry("good", "data") +
      entryClaiming("bad", 50, "12"), "good", "data", "entry \"bad\" at offset 13"},
     {"control bytes in a reported name are escaped", entryClaiming("x\n\x1b", 9, ""), "x", "",
@@ -239,9 +248,10 @@ TEST_P(DamageTest, ReadsWhatIsThereAndReportsOnce) {
     loadFile("other", data);
     const std::string report = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(first, LoadResult::FromArchive);
+    EXPECT_EQ(first, c.result);
     EXPECT_EQ(firstData, c.data);
-    EXPECT_TRUE(messages.empty());
+    // One "not found" message per request the archive cannot answer ("other" never matches).
+    EXPECT_EQ(messages.size(), c.result == LoadResult::NotFound ? 3u : 1u);
     if (!c.report) {
         EXPECT_EQ(report, "");
     } else {

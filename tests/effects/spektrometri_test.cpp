@@ -305,18 +305,26 @@ TEST_F(SpektrometriRender, CameraPullInAndPushAway) {
 }
 
 // A runaway strip count draws the capped number of strips instead of
-// stalling the demo.
-TEST_F(SpektrometriRender, StripCountIsCapped) {
+// stalling the demo, each still turned by the step of the real count: with
+// two billion strips the steps are so small that the drawn ones all lie on
+// the first, as a single strip does.
+TEST_F(SpektrometriRender, StripCountIsCappedKeepingItsTurnStep) {
     startSine();
     Scene scene;
-    scene.numRevol = std::to_string(spektrometri::kMaxStrips);
+    scene.numRevol = "1";
     build(scene.script())->render(2.0f, 0.02f);
-    const auto capped = readFrame();
+    const auto single = readFrame();
     clearFrame(0.0f, 0.0f, 0.0f);
     scene.numRevol = "2000000000";
     build(scene.script())->render(2.0f, 0.02f);
-    EXPECT_EQ(readFrame(), capped);
-    EXPECT_GT(litPixels(capped), 20);
+    EXPECT_EQ(readFrame(), single);
+    EXPECT_GT(litPixels(single), 20);
+
+    // At the cap itself every strip is drawn at its own angle.
+    clearFrame(0.0f, 0.0f, 0.0f);
+    scene.numRevol = std::to_string(spektrometri::kMaxStrips);
+    build(scene.script())->render(2.0f, 0.02f);
+    EXPECT_GT(litPixels(readFrame()), litPixels(single));
 }
 
 TEST_F(SpektrometriRender, HandsBackTheGlStateItChanged) {

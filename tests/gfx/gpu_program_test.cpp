@@ -464,12 +464,13 @@ void litAttributes(Corner (&corners)[4]) {
     corners[3].colour = {0.7f, 0.4f, -0.2f, 1};
 }
 
-// What the phong vertex programs compute. The normal and the tangent are row
-// vectors times the inverse-transpose modelview; D uses its fourth row.
+// What the phong vertex programs compute. The normal and the tangent are the
+// inverse-transpose modelview times each as a column vector; D uses its
+// fourth row.
 Varyings phongVertex(const VertexIn& in, const Mat& modelview, const V4& light, const V4& texScale) {
     const Mat invTrans = transpose(inverse(modelview));
     const auto rowTimes = [&](const V4& v) {
-        return row(invTrans, 0) * v[0] + row(invTrans, 1) * v[1] + row(invTrans, 2) * v[2];
+        return V4{dot3(row(invTrans, 0), v), dot3(row(invTrans, 1), v), dot3(row(invTrans, 2), v), 0};
     };
     Varyings out;
     const V4 eye = transformBy(modelview, in.position);
@@ -523,6 +524,56 @@ TEST_F(GpuProgramPixels, PhongLightsWithBumpParallaxAndSpecular) {
     };
     const auto vertex = [&](const VertexIn& in) { return phongVertex(in, modelview, light, texScale); };
     EXPECT_TRUE(imagesMatch(actual, predict(corners, vertex, fragment), kTolerance));
+}
+
+// A light fixed in eye space lights the side of a surface whose normal,
+// turned by the model, faces it, and leaves the other side dark: for a
+// quarter turn about each axis, with both lit pairs.
+TEST_F(GpuProgramPixels, NormalsFollowTheModelTurningAQuarterAboutEachAxis) {
+    struct Case {
+        const char* axis;
+        Mat turn;
+        V4 facing;  // eye-space direction the turned normal must take
+    };
+    const Case cases[] = {
+        {"x", rotation(90.0f, 1, 0, 0), {0, 0, 1, 0}},
+        {"y", rotation(90.0f, 0, 1, 0), {0, 0, 1, 0}},
+        {"z", rotation(90.0f, 0, 0, 1), {1, 0, 0, 0}},
+    };
+    const GpuProgram* pairs[] = {&programs.phong, &programs.phongSpecularMap};
+    for (const GpuProgram* pair : pairs) {
+        for (const Case& c : cases) {
+            for (const float side : {1.0f, -1.0f}) {
+                SCOPED_TRACE(std::string(pair->name) + ", quarter turn about " + c.axis +
+                             (side > 0 ? ", lit side" : ", far side"));
+                setMatrices(scaling(0.5f, 0.5f, -0.1f), multiply(translation(0, 0, -3), c.turn));
+                // The object-space normal that the turn carries onto `facing` (or its opposite).
+                const V4 normal = transformBy(transpose(c.turn), c.facing) * side;
+                Corner corners[4];
+                fullScreen(corners);
+                for (Corner& corner : corners) {
+                    corner.normal = normal;
+                    corner.colour = transformBy(transpose(c.turn), cross3(c.facing, V4{0, 1, 1, 0}));
+                }
+                bindProgramPair(*pair);
+                vertexEnv(0, c.facing * 1000.0f);  // far along `facing`: L is that direction everywhere
+                vertexEnv(1, {1, 1, 1, 1});
+                // Plain diffuse white: no texture, bump, specular, environment or ambient.
+                fragmentEnv(0, {1, 1, 1, 1});
+                fragmentEnv(1, {0, 0, 0, 0});
+                fragmentEnv(2, {1, 0, 0, 1});
+                fragmentEnv(3, {0, 0, 0, 0});
+                for (int index = 4; index <= 9; ++index) fragmentEnv(index, {0, 0, 0, 0});
+                const std::vector<V4> pixels = draw(*pair, corners);
+                const float red = pixels[kSize / 2 * kSize + kSize / 2][0];
+                if (side > 0) {
+                    EXPECT_GT(red, 0.98f);
+                } else {
+                    EXPECT_LT(red, 0.02f);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(GpuProgramPixels, PhongWithSpecularMapAddsEnvironmentAndAmbient) {
@@ -930,6 +981,28 @@ TEST_F(CompileLog, StaleErrorPositionPastAShortSourceShowsNoText) {
     const std::string staleReport = "no error, pos " + std::to_string(stale) + "\n";
     EXPECT_EQ(stderrOf([&] { compileProgram("short", GL_FRAGMENT_PROGRAM_ARB, shortSource.data()); }),
               "START compiling short\n" + staleReport + staleReport + "no error\nEND compiling short\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The extension string decides, name by whole name.
+TEST(GlExtensions, MissingOnesAreFoundByWholeName) {
+    const std::string all =
+        "GL_ARB_multitexture GL_ARB_vertex_program GL_EXT_blend_minmax GL_ARB_fragment_program "
+        "GL_EXT_framebuffer_object";
+    EXPECT_TRUE(missingGlExtensions(all).empty());
+    EXPECT_TRUE(missingGlExtensions(" " + all + " ").empty());
+    EXPECT_EQ(missingGlExtensions(""), std::vector<std::string>(std::begin(kRequiredGlExtensions),
+                                                                std::end(kRequiredGlExtensions)));
+    // A longer name that starts with a needed one is not that one.
+    EXPECT_EQ(missingGlExtensions("GL_ARB_vertex_program_shadow GL_ARB_fragment_program GL_ARB_multitexture "
+                                  "GL_EXT_framebuffer_object_sRGB GL_EXT_framebuffer_object GL_EXT_blend_minmax"),
+              std::vector<std::string>{"GL_ARB_vertex_program"});
+    EXPECT_EQ(missingGlExtensions("XGL_ARB_multitexture GL_ARB_vertex_program GL_ARB_fragment_program "
+                                  "GL_EXT_framebuffer_object GL_EXT_blend_minmax"),
+              std::vector<std::string>{"GL_ARB_multitexture"});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gfx/render_target.h"
+#include "platform/debug_log.h"
 #include "platform/message.h"
 #include "shell/demo_config.h"
 #include "tests/gfx/image_files.h"
@@ -387,10 +388,14 @@ TEST(RenderTargetDeathTest, UnsupportedFormatShowsTheMessageAndExitsWithMinusOne
         ::testing::ExitedWithCode(255), "ERROR: GL framebuffer format GL_RGBA16f unsupported, sorry\\. Quit\\.");
 }
 
-TEST(RenderTargetStatus, OtherStatusesContinue) {
+TEST(RenderTargetStatus, OtherStatusesContinueWithADebugLogLine) {
+    platform::enableDebugLog(true);
+    testing::internal::CaptureStderr();
     handleRenderTargetStatus(GL_FRAMEBUFFER_COMPLETE_EXT, "float");
     handleRenderTargetStatus(GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT, "byte");
-    SUCCEED();
+    const std::string log = testing::internal::GetCapturedStderr();
+    platform::enableDebugLog(false);
+    EXPECT_EQ(log, "render target byte: framebuffer status 0x8cd6\n");
 }
 
 }  // namespace

@@ -124,6 +124,87 @@ TEST(MusicCreate, TruncationIsNamed) {
     EXPECT_NE(error.find("truncated"), std::string::npos) << error;
 }
 
+// MP3 streams without the LAME info frame that declares their length: the
+// fixture's frames, cut or repeated at will. All frames of a CBR stream have
+// the size its bit rate and sample rate give (plus the padding byte).
+struct BareStream {
+    std::vector<unsigned char> bytes;
+    std::vector<size_t> frameStarts;  // offset of every frame
+};
+
+BareStream bareStream(int rate, int bitrateKbps, double seconds) {
+    const auto pcm =
+        makePcm(1, static_cast<int>(seconds * rate), [&](int f, int) { return 0.5 * binSine(f, rate); });
+    const std::vector<unsigned char> mp3 = tools::encodeMp3(pcm, 1, rate, bitrateKbps);
+    const int perFrame = rate >= 32000 ? 144 : 72;
+    BareStream bare;
+    size_t offset = 0;
+    bool infoFrame = true;
+    while (offset + 4 <= mp3.size()) {
+        const size_t frame = static_cast<size_t>(perFrame * bitrateKbps * 1000 / rate + ((mp3[offset + 2] >> 1) & 1));
+        if (!infoFrame) {
+            bare.frameStarts.push_back(bare.bytes.size());
+            bare.bytes.insert(bare.bytes.end(), mp3.begin() + static_cast<std::ptrdiff_t>(offset),
+                              mp3.begin() + static_cast<std::ptrdiff_t>(std::min(offset + frame, mp3.size())));
+        }
+        infoFrame = false;
+        offset += frame;
+    }
+    EXPECT_EQ(offset, mp3.size());
+    return bare;
+}
+
+TEST(MusicCreate, CutInsideAFrameIsRefusedWithoutADeclaredLength) {
+    const BareStream bare = bareStream(kRate, 128, 2.0);
+    ASSERT_GT(bare.frameStarts.size(), 20u);
+    const size_t boundary = bare.frameStarts[20];
+    std::vector<unsigned char> withTag = bare.bytes;
+    const std::string tag = "TAG" + std::string(125, ' ');
+    withTag.insert(withTag.end(), tag.begin(), tag.end());
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"whole", bare.bytes, true},
+        {"cut at a frame boundary", prefix(bare.bytes, boundary), true},
+        {"an ID3v1 tag after the last frame", withTag, true},
+        {"cut inside a frame", prefix(bare.bytes, boundary + 100), false},
+        {"cut inside a header", prefix(bare.bytes, boundary + 2), false},
+        {"cut inside the last frame", prefix(bare.bytes, bare.bytes.size() - 1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        const auto music = Music::create(c.bytes, true, error);
+        EXPECT_EQ(music != nullptr, c.accepted) << error;
+        if (!c.accepted) {
+            EXPECT_NE(error.find("truncated"), std::string::npos) << error;
+        }
+    }
+}
+
+TEST(MusicCreate, TracksOverThirtyMinutesAreRefused) {
+    // One second of frames repeated: the length is known from the scan,
+    // before anything is decoded.
+    const BareStream second = bareStream(kRate, 64, 1.0);
+    ASSERT_FALSE(second.frameStarts.empty());
+    const double secondsPerCopy = static_cast<double>(second.frameStarts.size()) * 1152.0 / kRate;
+    std::vector<unsigned char> track;
+    for (double total = 0.0; total < 30.5 * 60.0; total += secondsPerCopy)
+        track.insert(track.end(), second.bytes.begin(), second.bytes.end());
+    std::string error;
+    EXPECT_EQ(Music::create(track, true, error), nullptr);
+    EXPECT_NE(error.find("longer than 30 minutes"), std::string::npos) << error;
+
+    // Just under the limit plays.
+    std::vector<unsigned char> shorter;
+    for (double total = 0.0; total + secondsPerCopy < 29.5 * 60.0; total += secondsPerCopy)
+        shorter.insert(shorter.end(), second.bytes.begin(), second.bytes.end());
+    EXPECT_NE(Music::create(shorter, true, error), nullptr) << error;
+}
+
 // [SECTION] Position
 
 TEST(MusicPosition, NothingPlaysBeforePlay) {

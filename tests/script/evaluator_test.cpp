@@ -222,13 +222,15 @@ TEST(Conditions, OperandSubscripts) {
     EXPECT_EQ(script.i("hit"), 111);
 }
 
-TEST(Conditions, AliasOperandUsesStrideTimesIndexModCount) {
-    // Position (stride * index) mod count from the alias' own start: with
-    // stride 3 and count 4, index 2 reads float 2 after p[0].y, which is p[1].x.
+TEST(Conditions, SubscriptedAliasReadsWhatTheExpressionReads) {
+    // p.y[2] is component y of element 2, in a condition as in an expression.
     ScriptHarness script;
-    script.load("vec3 p[4]; p[1] = vec3(7, 8, 9); p[2] = vec3(4, 5, 6); int hit = 0;"
-                "if (p.y[2] == 7) { hit = 1; }");
-    EXPECT_EQ(script.i("hit"), 1);
+    script.load("vec3 p[4]; p[1] = vec3(7, 8, 9); p[2] = vec3(4, 5, 6); int hit = 0; int miss = 0;"
+                "float e = p.y[2]; if (p.y[2] == 5) { hit = 1; } if (p.y[2] == 7) { miss = 1; }"
+                "int k = 6; if (p.z[k] == 6) { hit = hit + 10; }");  // 6 mod 4 = element 2
+    EXPECT_FLOAT_EQ(script.f("e"), 5.0f);
+    EXPECT_EQ(script.i("hit"), 11);
+    EXPECT_EQ(script.i("miss"), 0);
 }
 
 TEST(Conditions, WhileSeesItsOwnAssignments) {
@@ -252,6 +254,19 @@ TEST(Conditions, DeclarationInsideFalseBlockExistsButNeverAssigned) {
     script.load("if (1 > 2) { float hidden = 5; } float r = hidden + 1;");
     EXPECT_FLOAT_EQ(script.f("hidden"), 0.0f);
     EXPECT_FLOAT_EQ(script.f("r"), 1.0f);
+}
+
+TEST(Conditions, WhileMayEndOnItsLastAllowedPass) {
+    ScriptHarness script;
+    script.load("int i = 0; while (i < " + std::to_string(kMaxWhilePasses) + ") { i = i + 1; }");
+    EXPECT_EQ(script.i("i"), kMaxWhilePasses);
+    EXPECT_TRUE(script.messages.empty()) << script.lastMessage();
+
+    ScriptHarness oneMore;
+    ASSERT_TRUE(oneMore.parse("int i = 0; while (i < " + std::to_string(kMaxWhilePasses + 1) + ") { i = i + 1; }"));
+    EXPECT_FALSE(oneMore.run());
+    EXPECT_EQ(oneMore.i("i"), kMaxWhilePasses);
+    EXPECT_EQ(oneMore.messages.size(), 1u);
 }
 
 TEST(Conditions, EndlessWhileStopsWithMessage) {

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -97,6 +98,21 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"BlockWithoutCondition", "{", "Error on line 1, col 0:\n{\n\nUnexpected sub-section opening."},
         ErrorCase{"ArrayTooLarge", "float a[2000000];",
                   "Error on line 1, col 16:\nfloat a[2000000];\n\nArray size 2000000 out of range."},
+        ErrorCase{"ArrayOneTooLarge", "float a[1048577];",
+                  "Error on line 1, col 16:\nfloat a[1048577];\n\nArray size 1048577 out of range."},
+        // Sizes beyond int32 must not wrap into small ones.
+        ErrorCase{"ArraySizeWithExponent", "float a[1e10];",
+                  "Error on line 1, col 13:\nfloat a[1e10];\n\nArray size 1e10 out of range."},
+        ErrorCase{"ArraySizeBeyondInt32", "float b[3000000000];",
+                  "Error on line 1, col 19:\nfloat b[3000000000];\n\nArray size 3000000000 out of range."},
+        // A block still open at the end names where it began.
+        ErrorCase{"UnclosedIf", "float a;\nif (a < 1) {\na = 2;",
+                  "Error on line 2, col 1:\n\nif (a < 1) {\n\nBlock if is not closed before the end of the script."},
+        ErrorCase{"UnclosedWhileAroundAClosedIf", "float a;\n  while (a < 1) {\n  if (a > 0) {\n  }\n",
+                  "Error on line 2, col 3:\n\n  while (a < 1) {\n\n"
+                  "Block while is not closed before the end of the script."},
+        ErrorCase{"UnclosedInnerBlock", "float a;\nif (a < 1) { if (a > 0)\n{ a = 1; }",
+                  "Error on line 2, col 1:\n\nif (a < 1) {\n\nBlock if is not closed before the end of the script."},
         ErrorCase{"NestedTooDeeply", "float a = " + std::string(70, '(') + "1" + std::string(70, ')') + ";",
                   "Error on line 1, col 75:\nfloat a = " + std::string(70, '(') + "1" + std::string(70, ')') +
                       ";\n\nNested too deeply."},
@@ -279,6 +295,35 @@ TEST(Declarations, SizesAndStorage) {
     }
 }
 
+TEST(Declarations, SizesFromVariablesAreCheckedBeforeConversion) {
+    struct Case {
+        float value;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {1048576.0f, true},  // exactly the limit
+        {1048577.0f, false},
+        {3e9f, false},
+        {std::numeric_limits<float>::quiet_NaN(), false},
+        {std::numeric_limits<float>::infinity(), false},
+        {-std::numeric_limits<float>::infinity(), false},
+        {-3e9f, true},  // below 1: one element
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ScriptHarness script;
+        createPredefinedVariables(script.table, 0.0f, 1.0f, {c.value}, {});
+        EXPECT_EQ(script.parse("float a[paramIn0];"), c.accepted) << script.lastMessage();
+        if (c.accepted) {
+            EXPECT_EQ(script.variable("a").count, c.value > 1.0f ? static_cast<int32_t>(c.value) : 1);
+        } else {
+            ASSERT_EQ(script.messages.size(), 1u);
+            EXPECT_NE(script.messages[0].text.find("Array size paramIn0 out of range."), std::string::npos)
+                << script.messages[0].text;
+        }
+    }
+}
+
 TEST(Declarations, NoBlockScopeAndInitialiserBelongsToBlock) {
     ScriptHarness script;
     script.load("int go = 1; if (go == 1) { float inner = 5; } float outer = inner;");
@@ -456,13 +501,22 @@ TEST_F(TextureInitialisers, LoadAndMake) {
     EXPECT_EQ(sizeOf("scriptFull"), (std::vector<int>{g_demoConfig.renderWidth, g_demoConfig.renderHeight}));
 }
 
-TEST_F(TextureInitialisers, BlankAfterArgumentKeepsTheArgumentNumber) {
-    // Only a "," right after a token counts: here the name overwrites the file.
-    ScriptHarness script;
-    script.load("texture t = textureLoad(\"red.png\" , \"scriptNotAFile\");");
-    EXPECT_EQ(script.variable("t").textureNames, (std::vector<std::string>{"scriptNotAFile"}));
-    EXPECT_EQ(findTexture("scriptNotAFile"), nullptr);
-    EXPECT_FALSE(script.messages.empty());  // the image loader reports the missing file
+TEST_F(TextureInitialisers, BlanksAroundCommasKeepTheMeaning) {
+    const char* const separators[] = {" , ", "\t,\t", "\n ,\n ", ","};
+    int n = 0;
+    for (const char* separator : separators) {
+        const std::string name = "scriptSpaced" + std::to_string(n++);
+        const std::string call = std::string("textureLoad(\"red.png\"") + separator + "\"" + name + "\")";
+        SCOPED_TRACE(call);
+        ScriptHarness script;
+        script.load("texture t = " + call + ";");
+        EXPECT_EQ(script.variable("t").textureNames, (std::vector<std::string>{name}));
+        EXPECT_EQ(firstTexel(name), (std::vector<int>{255, 0, 0}));  // loaded from red.png
+        EXPECT_TRUE(script.messages.empty()) << script.lastMessage();
+    }
+    ScriptHarness made;
+    made.load("texture m = textureMake(\"scriptSpacedMade\" , 32 , 16);");
+    EXPECT_EQ(sizeOf("scriptSpacedMade"), (std::vector<int>{32, 16}));
 }
 
 // [SECTION] Malformed and random input

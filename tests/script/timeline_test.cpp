@@ -257,6 +257,28 @@ TEST_F(TimelineBuild, BuildsTheLinesItCanAndSkipsTheRest) {
                                 "contain.\nThe timeline line is skipped.");
 }
 
+TEST_F(TimelineBuild, SkippedKindsAreParsedButNeverRun) {
+    // A run of the skipped script would draw from the shared generator and
+    // change the number the next effect gets.
+    dir.write("unbuilt.fx", "code = twist\nfloat drawn = randf(0);\n");
+    dir.write("unknown.fx", "code = nothing\nfloat drawn = randf(0);\n");
+    dir.write("broken.fx", "code = twist\nfloat x = y;\n");
+    dir.write("r.fx", "code = glow\nfloat r = randf(0);\n");
+    dir.write("timeline.txt", "name=unbuilt.fx\nname=unknown.fx\nname=r.fx\n");
+    seedRandom(1);
+    const int32_t first = nextRandom();
+    seedRandom(1);
+    ASSERT_TRUE(build());
+    ASSERT_EQ(g_demoTimeline.effects.size(), 1u);
+    EXPECT_EQ(floatOf(*g_demoTimeline.effects[0], "r"), static_cast<float>(first) * kRandomScale);
+
+    // Still parsed: a broken script of a skipped kind stops the build.
+    g_demoTimeline.effects.clear();
+    dir.write("timeline.txt", "name=broken.fx\n");
+    EXPECT_FALSE(build());
+    EXPECT_NE(messages.back().text.find("Variable named y not found."), std::string::npos) << messages.back().text;
+}
+
 TEST_F(TimelineBuild, RendersExactlyWhileStartIsAtMostTimeBelowStartPlusLength) {
     dir.write("a.fx", "code = glow\n");
     dir.write("timeline.txt", "name=a.fx start=2 end=5\nname=a.fx start=3 end=3\n");

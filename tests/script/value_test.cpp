@@ -116,7 +116,9 @@ TEST(VariableTables, FindVariableMessageOnlyWhenAsked) {
     EXPECT_EQ(script.messages[0].text, "Error on line 7: unknown variable ghost ");
 }
 
-TEST(PredefinedVariables, InOrderWithTheirValues) {
+// The table is ordered by name, so the order of creation leaves no trace in
+// it; what matters is each variable's name, type and value.
+TEST(PredefinedVariables, NamesTypesAndValues) {
     VariableTable table;
     createPredefinedVariables(table, 2.0f, 5.0f, {1.5f, 3.0f}, {"first", "second"});
     EXPECT_EQ(table.variables.size(), 9u);

@@ -1,6 +1,8 @@
 // The demo clock: time from ticks, pause, scrubbing, gliding and music seeks.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "shell/demo_clock.h"
 
 namespace {
@@ -157,10 +159,64 @@ TEST(DemoClock, KeypadGlidesToTheNextMarkAndBack) {
     EXPECT_LT(passes, 10);
 
     driver.step();  // release
-    driver.step(with(&NavigationKeys::keypadMinus));
+    pass = driver.step(with(&NavigationKeys::keypadMinus));
+    EXPECT_TRUE(driver.clock.gliding()) << "the mark just reached is not the one before";
     while (driver.clock.gliding()) pass = driver.step();
     EXPECT_NEAR(pass.demoTime, 0.0f, 0.25f);
     EXPECT_GE(pass.demoTime, 0.0f) << "a glide overshooting a mark near 0 stops at 0";
+}
+
+// Plus glides to the first mark after the current time, minus to the last
+// one before it, whatever order the marks were given in.
+TEST(DemoClock, KeypadFindsTheMarkAroundTheCurrentTime) {
+    struct Case {
+        const char* what;
+        std::vector<float> marks;
+        float start;
+        bool NavigationKeys::*key;
+        float landing;  // < 0: no glide
+    };
+    const Case cases[] = {
+        {"the first plus takes the first mark", {1.0f, 3.0f}, 0.0f, &NavigationKeys::keypadPlus, 1.0f},
+        {"marks are sorted", {10.0f, 20.0f, 5.0f}, 0.0f, &NavigationKeys::keypadPlus, 5.0f},
+        {"plus from between marks", {10.0f, 20.0f, 5.0f}, 12.0f, &NavigationKeys::keypadPlus, 20.0f},
+        {"minus from between marks", {10.0f, 20.0f, 5.0f}, 12.0f, &NavigationKeys::keypadMinus, 10.0f},
+        {"minus from past the last", {10.0f, 20.0f, 5.0f}, 40.0f, &NavigationKeys::keypadMinus, 20.0f},
+        {"plus past the last mark does nothing", {10.0f, 20.0f}, 25.0f, &NavigationKeys::keypadPlus, -1.0f},
+        {"minus before the first mark does nothing", {10.0f, 20.0f}, 5.0f, &NavigationKeys::keypadMinus, -1.0f},
+        {"a mark just reached counts as passed", {10.0f, 20.0f}, 10.2f, &NavigationKeys::keypadPlus, 20.0f},
+        {"a mark just reached counts as passed going back", {5.0f, 10.0f}, 9.8f, &NavigationKeys::keypadMinus, 5.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClockDriver driver(c.start, true, c.marks);
+        driver.step();
+        ClockPass pass = driver.step(with(c.key));
+        EXPECT_EQ(driver.clock.gliding(), c.landing >= 0.0f);
+        for (int passes = 0; driver.clock.gliding() && passes < 1000; ++passes) pass = driver.step();
+        if (c.landing >= 0.0f) {
+            EXPECT_NEAR(pass.demoTime, c.landing, 0.25f);
+        }
+    }
+}
+
+TEST(DemoClock, StartTimesOutsideTheClocksRangeAreHeld) {
+    struct Case {
+        float start;
+        float time;  // at the first pass, 10 ms later
+    };
+    const Case cases[] = {
+        {400.0f, 400.01f},
+        {1e20f, DemoClock::kMaxStartTime},
+        {-1e20f, 0.0f},
+        {std::numeric_limits<float>::quiet_NaN(), 0.01f},
+        {std::numeric_limits<float>::infinity(), 0.01f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        ClockDriver driver(c.start, false);
+        EXPECT_FLOAT_EQ(driver.step().demoTime, c.time);
+    }
 }
 
 TEST(DemoClock, KeypadDoesNothingWithoutMarks) {

@@ -81,7 +81,8 @@ TEST(ConfigFile, KeysSectionsAndComments) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         DemoConfig config;
-        parseConfigFile(c.text, config);
+        std::string problem;
+        EXPECT_TRUE(parseConfigFile(c.text, config, problem));
         EXPECT_EQ(config.width, c.width);
         EXPECT_EQ(config.height, c.height);
         EXPECT_EQ(config.showFps, c.showFps);
@@ -92,6 +93,24 @@ TEST(ConfigFile, KeysSectionsAndComments) {
     }
 }
 
+// A start time that reads as a number but is no finite one would reach the
+// clock as nonsense: it is a data error naming the line.
+TEST(ConfigFile, StartTimesThatAreNoFiniteNumbersAreRefused) {
+    for (const char* value : {"nan", "inf", "-inf", "1e99", "NAN"}) {
+        SCOPED_TRACE(value);
+        DemoConfig config;
+        std::string problem;
+        EXPECT_FALSE(parseConfigFile(std::string("[config]\ndemoStartTime ") + value + "\nrewind 1\n", config, problem));
+        EXPECT_EQ(problem, std::string("line 2: demoStartTime ") + value + " is not a finite number of seconds");
+        EXPECT_EQ(config.demoStartTime, 0.0f);
+    }
+    // Finite values beyond the end are kept: the demo then ends at once.
+    DemoConfig config;
+    std::string problem;
+    EXPECT_TRUE(parseConfigFile("demoStartTime 1e20\n", config, problem));
+    EXPECT_EQ(config.demoStartTime, 1e20f);
+}
+
 TEST(ConfigFile, EveryResolutionOfTheTable) {
     const std::pair<int, int> sizes[] = {{1024, 768}, {800, 600},  {1280, 1024}, {640, 480},  {512, 384},
                                          {800, 450},  {1024, 576}, {1280, 720},  {640, 360},  {1680, 1050},
@@ -99,7 +118,8 @@ TEST(ConfigFile, EveryResolutionOfTheTable) {
     for (auto [width, height] : sizes) {
         DemoConfig config;
         config.width = config.height = 0;
-        parseConfigFile("resolution " + std::to_string(width) + " " + std::to_string(height) + "\n", config);
+        std::string problem;
+        parseConfigFile("resolution " + std::to_string(width) + " " + std::to_string(height) + "\n", config, problem);
         EXPECT_EQ(config.width, width);
         EXPECT_EQ(config.height, height);
     }
@@ -107,7 +127,8 @@ TEST(ConfigFile, EveryResolutionOfTheTable) {
 
 TEST(CommandLine, SwitchesOverrideTheConfig) {
     DemoConfig config;
-    parseConfigFile("fullscreen 1\nfps 0\n", config);
+    std::string problem;
+    parseConfigFile("fullscreen 1\nfps 0\n", config, problem);
     applyCommandLineSwitches("-window -fps", config);
     EXPECT_FALSE(config.fullscreen);
     EXPECT_TRUE(config.showFps);
@@ -148,6 +169,38 @@ TEST(Geometry, AspectsFollowFullscreen) {
     EXPECT_FLOAT_EQ(config.outputAspect, 1.6f);
 }
 
+// After "yes" to a window instead of a failed fullscreen mode, the window
+// fits the desktop and the letterbox follows its aspect.
+TEST(Geometry, WindowedFallbackFitsTheDesktop) {
+    struct Case {
+        int width, height, desktopWidth, desktopHeight;
+        int windowWidth, windowHeight;
+    };
+    const Case cases[] = {
+        {1920, 1080, 1280, 1024, 1280, 1024},
+        {1024, 768, 1920, 1080, 1024, 768},
+        {1680, 1050, 1600, 900, 1600, 900},
+        {800, 600, 0, 0, 800, 600},  // desktop unknown
+    };
+    for (const Case& c : cases) {
+        DemoConfig config;
+        config.width = c.width;
+        config.height = c.height;
+        config.desktopWidth = c.desktopWidth;
+        config.desktopHeight = c.desktopHeight;
+        config.desktopAspect = c.desktopHeight ? static_cast<float>(c.desktopWidth) / c.desktopHeight : 1.0f;
+        config.fullscreen = true;
+        settleOutputGeometry(config);
+        const int renderWidth = config.renderWidth;
+        fallBackToWindowed(config);
+        EXPECT_FALSE(config.fullscreen);
+        EXPECT_EQ(config.width, c.windowWidth);
+        EXPECT_EQ(config.height, c.windowHeight);
+        EXPECT_FLOAT_EQ(config.outputAspect, static_cast<float>(c.windowWidth) / static_cast<float>(c.windowHeight));
+        EXPECT_EQ(config.renderWidth, renderWidth);
+    }
+}
+
 TEST(DemoDescription, ReadsIndexThenConfigThroughTheDataPack) {
     testing_support::TempDir dir;
     dir.write("demo.vtl", "config = \"data/demo.cfg\"\ntimeline = data/timeline.txt\n");
@@ -155,7 +208,7 @@ TEST(DemoDescription, ReadsIndexThenConfigThroughTheDataPack) {
     testing_support::ScopedCwd cwd(dir.path());
     resetDataPack();
     DemoConfig config;
-    readDemoDescription(config);
+    EXPECT_TRUE(readDemoDescription(config));
     EXPECT_EQ(config.timelineFileName, "data/timeline.txt");
     EXPECT_EQ(config.width, 640);
     EXPECT_TRUE(config.rewind);

@@ -84,6 +84,17 @@ TEST(Player, StartupOutcomes) {
         {"UnknownOption", "", true, "--frobnicate", 2, "unknown option --frobnicate"},
         {"BadCaptureRate", "", true, "--capture-rate 0", 2, "--capture-rate"},
         {"Version", "", true, "--version", 0, "build revision 1759"},
+        {"StartTimeNotANumber", "demoStartTime nan\n", true, "--check", 255,
+         "Error: Error: config file demo.cfg, line 3: demoStartTime nan is not a finite number of seconds."},
+        // Past the end, the loop ends after its first pass.
+        {"StartTimeBeyondTheEnd", "demoStartTime 400\n", true, "--headless", 0, ""},
+        {"StartTimeBeyondTheClock", "demoStartTime 1e30\n", true, "--headless", 0, ""},
+        {"JumpMarksAreTimes", "rewind 1\ndemoStartTime 302\n", true, "--headless --jump-marks 20,5.5,-1", 0, ""},
+        {"JumpMarkNaN", "", true, "--jump-marks 1,nan", 2, "--jump-marks takes times in seconds"},
+        {"JumpMarkInfinite", "", true, "--jump-marks inf", 2, "--jump-marks takes times in seconds"},
+        {"JumpMarkEmptyPiece", "", true, "--jump-marks 1,,2", 2, "--jump-marks takes times in seconds"},
+        {"FromNaN", "", true, "--from nan", 2, "--from takes a time in seconds"},
+        {"CaptureRateNaN", "", true, "--capture-rate nan", 2, "--capture-rate"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,6 +103,47 @@ TEST(Player, StartupOutcomes) {
         const auto run = play(dir, c.arguments);
         EXPECT_EQ(run.status, c.status) << run.output;
         EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
+    }
+}
+
+// A headless run has no screen to fill: fullscreen in the config still
+// gives a window of the configured size.
+TEST(Player, HeadlessForcesWindowedMode) {
+    TempDir dir;
+    writeDemo(dir, "fullscreen 1\nresolution 800 450\n");
+    const auto run = play(dir, "--capture " + shellQuote(dir.file("frames").string()) +
+                                   " --capture-rate 1 --from 0 --to 0.5");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const Image frame = readPng(dir.file("frames/frame_000000.png"));
+    EXPECT_EQ(frame.width, 800);
+    EXPECT_EQ(frame.height, 450);
+}
+
+// A driver without a needed extension ends start-up with a message naming
+// it, whatever entry points its loader hands out.
+TEST(Player, MissingGlExtensionEndsStartup) {
+    TempDir dir;
+    writeDemo(dir, "");
+    const auto run = runProgram("MESA_EXTENSION_OVERRIDE=-GL_ARB_fragment_program " + std::string(DEMOPLAYER_BINARY) +
+                                " -C " + shellQuote(dir.path().string()) + " --check");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("Missing: GL_ARB_fragment_program"), std::string::npos) << run.output;
+}
+
+// SIGINT and SIGTERM end the demo through the normal shutdown: the file list
+// is written and the status is 0.
+TEST(Player, QuitRequestsShutDownNormally) {
+    for (const char* signal : {"TERM", "INT"}) {
+        SCOPED_TRACE(signal);
+        TempDir dir;
+        writeDemo(dir, "makefilelist 1\n");
+        // Job control keeps SIGINT deliverable to a background job.
+        const std::string script = "set -m; " + std::string(DEMOPLAYER_BINARY) + " -C " +
+                                   shellQuote(dir.path().string()) +
+                                   " --headless & pid=$!; sleep 2; kill -" + signal + " $pid; wait $pid";
+        const auto run = runProgram("bash -c " + shellQuote(script));
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(dir.read("datapack.txt").find("./tovrik/quellon.mp3\n"), std::string::npos);
     }
 }
 
@@ -129,8 +181,9 @@ TEST(Letterbox, BarsFollowTheAspects) {
         {1920, 1080, 4.0f / 3.0f, {0, 135, 1920, 810}},
         {1920, 1080, 1.7777778f, {0, 0, 1920, 1080}},
         {1024, 768, 1024.0f / 768.0f, {0, 96, 1024, 576}},
-        // Wider than the content: the picture overflows at top and bottom.
-        {1280, 500, 2.56f, {0, -110, 1280, 720}},
+        // Wider than the content: bars left and right, the whole picture shows.
+        {1280, 500, 2.56f, {195, 0, 888, 500}},
+        {2560, 1080, 2560.0f / 1080.0f, {320, 0, 1920, 1080}},
     };
     for (const Case& c : cases) {
         DemoConfig config;
@@ -139,9 +192,9 @@ TEST(Letterbox, BarsFollowTheAspects) {
         config.outputAspect = c.outputAspect;
         config.contentAspect = kContentAspect;
         const Viewport viewport = letterboxViewport(config);
-        EXPECT_EQ(viewport.x, c.expected.x);
+        EXPECT_NEAR(viewport.x, c.expected.x, 1);
         EXPECT_NEAR(viewport.y, c.expected.y, 1) << c.width << "x" << c.height;
-        EXPECT_EQ(viewport.width, c.expected.width);
+        EXPECT_NEAR(viewport.width, c.expected.width, 1);
         EXPECT_NEAR(viewport.height, c.expected.height, 1);
     }
 }
