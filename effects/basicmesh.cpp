@@ -1,6 +1,5 @@
 #include "effects/basicmesh.h"
 
-#include <span>
 #include <string>
 
 #include "gfx/camera.h"
@@ -10,94 +9,31 @@
 #include "gfx/material.h"
 #include "gfx/texture.h"
 
-namespace {
-
-// The camera block reads through the effect's own getters, so a missing
-// camera variable is reported like any other parameter.
-class EffectCameraVariables : public CameraVariables {
-public:
-    explicit EffectCameraVariables(Effect& effect) : effect_(effect) {}
-    void getInt(const char* name, int& value) override { effect_.getInt(name, value); }
-    void getFloats(const char* name, float* values) override { effect_.getFloats(name, std::span<float>(values, 4)); }
-
-private:
-    Effect& effect_;
-};
-
-// Unit face normals, and vertex normals as the normalised sum of the face
-// normals of the triangles using each vertex (with the winding).
-void rebuildNormals(Mesh& mesh) {
-    for (MeshTriangle& triangle : mesh.triangles) {
-        triangle.faceNormal = triangleNormal(mesh.vertices[triangle.corner[0]].position,
-                                             mesh.vertices[triangle.corner[1]].position,
-                                             mesh.vertices[triangle.corner[2]].position);
-        normalize(triangle.faceNormal);
-    }
-    for (MeshVertex& vertex : mesh.vertices) {
-        Vec3 sum;
-        for (int32_t user : vertex.triangleUsers) add(sum, mesh.triangles[user].faceNormal);
-        normalize(sum);
-        vertex.normal = sum;
-    }
-}
-
-// Binds texture `name` on the active unit with repeat wrap and linear
-// filtering; a name not in the registry binds texture 0.
-void bindMeshTexture(const std::string& name) {
-    if (const Texture* texture = findTexture(name)) {
-        setTextureParams(*texture, GL_REPEAT, GL_LINEAR);
-    } else {
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
-}
-
-void setEnv(GLenum target, GLuint index, const Vec4& value) {
-    gl::ProgramEnvParameter4fvARB(target, index, &value.x);
-}
-
-}  // namespace
-
 void basicmesh::prepare() {
     loadMesh(kBasicMeshFile, mesh_, MeshProjection{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}, 0);
 }
 
 void basicmesh::render(float time, float timeStep) {
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_CURRENT_BIT);
+    // use16 is read before the script runs; its value changes nothing.
     int32_t use16 = 0;
     getInt("use16", use16);
+    if (!runFrameScript(time, timeStep)) return;
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_CURRENT_BIT);
     glEnable(GL_DEPTH_TEST);
-    if (!runFrameScript(time, timeStep)) {
-        glPopAttrib();
-        return;
-    }
 
     // [SECTION] Camera, shading defaults, normals, placement
-    EffectCameraVariables cameraVariables(*this);
-    readCameraBlock(cameraVariables);
+    readCameraBlock();
     resetPhongParams();
     glDisable(GL_CULL_FACE);
     float animFactor = 0.0f;
     getFloats("animFactor", animFactor);
 
-    rebuildNormals(mesh_);
+    rebuildWindingNormals(mesh_, false);
 
-    Vec3 meshPos;
-    Vec3 meshCen;
-    Vec3 meshRot;
-    Vec3 meshSca{1.0f, 1.0f, 1.0f};
-    getFloats("meshPos", meshPos);
-    getFloats("meshCen", meshCen);
-    getFloats("meshRot", meshRot);
-    getFloats("meshSca", meshSca);
+    const Placement placement = readPlacement("mesh");
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    glTranslatef(meshPos.x, meshPos.y, meshPos.z);
-    glTranslatef(meshCen.x, meshCen.y, meshCen.z);
-    glRotatef(meshRot.x, 1.0f, 0.0f, 0.0f);
-    glRotatef(meshRot.y, 0.0f, 1.0f, 0.0f);
-    glRotatef(meshRot.z, 0.0f, 0.0f, 1.0f);
-    glTranslatef(-meshCen.x, -meshCen.y, -meshCen.z);
-    glScalef(meshSca.x, meshSca.y, meshSca.z);
+    applyPlacementAboutPivot(placement);
 
     glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
@@ -129,26 +65,26 @@ void basicmesh::render(float time, float timeStep) {
     // Rotation only: w 0 drops the view's translation.
     Vec4 eyeLight{lightPos.x, lightPos.y, lightPos.z, 0.0f};
     transformPoint(eyeLight, g_camera.viewMatrix);
-    setEnv(GL_VERTEX_PROGRAM_ARB, 0, eyeLight);
-    setEnv(GL_VERTEX_PROGRAM_ARB, 1, Vec4{meshTexScale.x, meshTexScale.y, 0.0f, 0.0f});
+    setVertexEnv(0, eyeLight);
+    setVertexEnv(1, {meshTexScale.x, meshTexScale.y, 0.0f, 0.0f});
 
     Vec3 meshColor{1.0f, 1.0f, 1.0f};
     getFloats("meshColor", meshColor);
-    setEnv(GL_FRAGMENT_PROGRAM_ARB, 0, Vec4{meshColor.x, meshColor.y, meshColor.z, 1.0f});
+    setFragmentEnv(0, {meshColor.x, meshColor.y, meshColor.z, 1.0f});
 
     std::string textureMesh;
     std::string textureMeshBumpHeight;
     getTextureName("textureMesh", textureMesh);
     getTextureName("textureMeshBumpHeight", textureMeshBumpHeight);
     gl::ActiveTextureARB(GL_TEXTURE1_ARB);
-    bindMeshTexture(textureMesh);
+    bindTextureOrNone(textureMesh, GL_REPEAT, GL_LINEAR);
     gl::ActiveTextureARB(GL_TEXTURE0_ARB);
-    bindMeshTexture(textureMeshBumpHeight);
+    bindTextureOrNone(textureMeshBumpHeight, GL_REPEAT, GL_LINEAR);
 
     bindProgramPair(programs.phong);
-    setEnv(GL_FRAGMENT_PROGRAM_ARB, 1, g_phongParams.specularColour);
-    setEnv(GL_FRAGMENT_PROGRAM_ARB, 2, g_phongParams.specularShape);
-    setEnv(GL_FRAGMENT_PROGRAM_ARB, 3, g_phongParams.bumpShape);
+    setFragmentEnv(1, g_phongParams.specularColour);
+    setFragmentEnv(2, g_phongParams.specularShape);
+    setFragmentEnv(3, g_phongParams.bumpShape);
 
     // [SECTION] Mesh
     glBegin(GL_TRIANGLES);
@@ -164,11 +100,7 @@ void basicmesh::render(float time, float timeStep) {
     glEnd();
     glPopMatrix();
 
-    gl::ActiveTextureARB(GL_TEXTURE1_ARB);
-    glDisable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    gl::ActiveTextureARB(GL_TEXTURE0_ARB);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    releaseTextureUnits(1);
     unbindProgramPair();
     glPopAttrib();
 

@@ -5,15 +5,13 @@
 #include "gfx/camera.h"
 #include "gfx/gl.h"
 #include "gfx/gpu_program.h"
+#include "gfx/render_geometry.h"
 #include "gfx/texture.h"
-#include "shell/demo_config.h"
 
 namespace {
 
 // Slopes are sampled this many output pixels either side.
 constexpr float kSampleDistance = 4.0f;
-
-const float kLuminanceWeights[4] = {0.299f, 0.587f, 0.114f, 0.0f};
 
 }  // namespace
 
@@ -32,18 +30,13 @@ void bumpheight::render(float time, float timeStep) {
     } else {
         input = findTexture(textureIn);
     }
-    if (input) {
-        setTextureParams(*input, GL_CLAMP_TO_EDGE, GL_LINEAR);
-    } else {
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
+    bindTextureOrNone(input, GL_CLAMP_TO_EDGE, GL_LINEAR);
 
     resetMatrices();
     bindProgramPair(programs.bumpHeight);
-    const float offsets[4] = {kSampleDistance / static_cast<float>(g_demoConfig.width),
-                              kSampleDistance / static_cast<float>(g_demoConfig.height), 0.0f, 0.0f};
-    gl::ProgramEnvParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, 0, offsets);
-    gl::ProgramEnvParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, 1, kLuminanceWeights);
+    setFragmentEnv(0, {kSampleDistance / static_cast<float>(g_renderGeometry.outputWidth),
+                       kSampleDistance / static_cast<float>(g_renderGeometry.outputHeight), 0.0f, 0.0f});
+    setFragmentEnv(1, kLuminanceWeights);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     drawViewportQuad();
     unbindProgramPair();

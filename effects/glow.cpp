@@ -6,8 +6,8 @@
 #include "gfx/camera.h"
 #include "gfx/gl.h"
 #include "gfx/gpu_program.h"
+#include "gfx/render_geometry.h"
 #include "gfx/texture.h"
-#include "shell/demo_config.h"
 
 namespace {
 
@@ -21,36 +21,6 @@ constexpr int kDefaultLoops = 6;
 // full-texture draws); the cap keeps a mistyped count from stalling the demo.
 constexpr int kMaxLoops = 256;
 
-const float kLuminanceWeights[4] = {0.299f, 0.587f, 0.114f, 0.0f};
-
-// The full-viewport quad upside down: texture (0, 0) at the upper left.
-void drawFlippedQuad() {
-    glBegin(GL_QUADS);
-    glTexCoord2s(0, 1);
-    glVertex2s(-1, -1);
-    glTexCoord2s(1, 1);
-    glVertex2s(1, -1);
-    glTexCoord2s(1, 0);
-    glVertex2s(1, 1);
-    glTexCoord2s(0, 0);
-    glVertex2s(-1, 1);
-    glEnd();
-}
-
-// Binds texture (none: texture 0, which samples as black) on the active
-// unit with the given wrap and filter.
-void bindPicture(const Texture* texture, GLint wrap, GLint filter) {
-    if (texture) {
-        setTextureParams(*texture, wrap, filter);
-    } else {
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
-}
-
-void setFragmentEnv(GLuint index, float x, float y, float z, float w) {
-    const float values[4] = {x, y, z, w};
-    gl::ProgramEnvParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, index, values);
-}
 
 }  // namespace
 
@@ -75,21 +45,21 @@ void glow::render(float time, float timeStep) {
     const Texture* input = nullptr;
     if (!textureIn.empty() && textureIn != "screen") {
         input = findTexture(textureIn);
-        bindPicture(input, GL_CLAMP_TO_EDGE, GL_LINEAR);
+        bindTextureOrNone(input, GL_CLAMP_TO_EDGE, GL_LINEAR);
     } else {
         input = copyToTexture(0, 0, "screen");
-        bindPicture(input, GL_REPEAT, GL_LINEAR);
+        bindTextureOrNone(input, GL_REPEAT, GL_LINEAR);
     }
 
     resetMatrices();
     bindProgramPair(programs.limit);
-    setFragmentEnv(0, limitSub, limitMul, limitExp, 0.0f);
-    gl::ProgramEnvParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, 1, kLuminanceWeights);
+    setFragmentEnv(0, {limitSub, limitMul, limitExp, 0.0f});
+    setFragmentEnv(1, kLuminanceWeights);
     drawViewportQuad();
     unbindProgramPair();
 
     const Texture* glowTexture = copyToTexture(kGlowSize, kGlowSize, "glow");
-    bindPicture(glowTexture, GL_CLAMP_TO_EDGE, GL_LINEAR);
+    bindTextureOrNone(glowTexture, GL_CLAMP_TO_EDGE, GL_LINEAR);
 
     // Blur: each pass adds four offset copies of the glow (flipped) and
     // copies the sum back; the spread grows pass by pass up to blurSize.
@@ -115,25 +85,25 @@ void glow::render(float time, float timeStep) {
                 glLoadIdentity();
                 glTranslatef((static_cast<float>(jx) - 0.5f) * spread * kSpreadToTexels,
                              (static_cast<float>(jy) - 0.5f) * spread * kSpreadToTexels, 0.0f);
-                drawFlippedQuad();
+                drawFlippedViewportQuad();
             }
         }
         copyToTexture(kGlowSize, kGlowSize, "glow");
         glClear(GL_COLOR_BUFFER_BIT);
-        bindPicture(glowTexture, GL_CLAMP_TO_EDGE, GL_LINEAR);
+        bindTextureOrNone(glowTexture, GL_CLAMP_TO_EDGE, GL_LINEAR);
     }
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
 
     // Composite of input (unit 0) and glow (unit 1) over the render size.
     glClear(GL_COLOR_BUFFER_BIT);
-    glViewport(0, 0, g_demoConfig.renderWidth, g_demoConfig.renderHeight);
+    glViewport(0, 0, g_renderGeometry.renderWidth, g_renderGeometry.renderHeight);
     resetMatrices();
     gl::ActiveTextureARB(GL_TEXTURE1_ARB);
     glEnable(GL_TEXTURE_2D);
-    bindPicture(glowTexture, GL_REPEAT, GL_LINEAR);
+    bindTextureOrNone(glowTexture, GL_REPEAT, GL_LINEAR);
     gl::ActiveTextureARB(GL_TEXTURE0_ARB);
-    bindPicture(input, GL_REPEAT, GL_LINEAR);
+    bindTextureOrNone(input, GL_REPEAT, GL_LINEAR);
 
     float expScreen = 0.0f;
     float expGlow = 0.0f;
@@ -144,18 +114,14 @@ void glow::render(float time, float timeStep) {
     getFloats("mulScreen", mulScreen);
     getFloats("mulGlow", mulGlow);
     bindProgramPair(programs.exponentialSum);
-    setFragmentEnv(0, expScreen, expGlow, 0.0f, 0.0f);
-    gl::ProgramEnvParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, 1, kLuminanceWeights);
-    setFragmentEnv(2, mulScreen, mulGlow, 0.0f, 0.0f);
+    setFragmentEnv(0, {expScreen, expGlow, 0.0f, 0.0f});
+    setFragmentEnv(1, kLuminanceWeights);
+    setFragmentEnv(2, {mulScreen, mulGlow, 0.0f, 0.0f});
     glDisable(GL_BLEND);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     drawViewportQuad();
 
-    gl::ActiveTextureARB(GL_TEXTURE1_ARB);
-    glDisable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    gl::ActiveTextureARB(GL_TEXTURE0_ARB);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    releaseTextureUnits(1);
     unbindProgramPair();
     glPopAttrib();
 

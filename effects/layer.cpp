@@ -14,20 +14,6 @@ constexpr const char* kMidTexture = "midTexture";
 
 enum BlendMode { kAlpha = 0, kMultiply = 1, kScreen = 2, kAdd = 3, kSubtract = 4 };
 
-// The full-viewport quad upside down: texture (0, 0) at the upper left.
-void drawFlippedQuad() {
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(-1.0f, -1.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(1.0f, -1.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(1.0f, 1.0f);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(-1.0f, 1.0f);
-    glEnd();
-}
-
 const GpuProgram& blendProgram(int mode) {
     switch (mode) {
         case kMultiply: return programs.blendMultiply;
@@ -118,11 +104,7 @@ void layer::drawLayer(int index) {
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_BLEND);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    if (const Texture* image = findTexture(textureName)) {
-        setTextureParams(*image, GL_REPEAT, GL_LINEAR);
-    } else {
-        glBindTexture(GL_TEXTURE_2D, 0);  // incomplete: the quad comes out untextured
-    }
+    bindTextureOrNone(textureName, GL_REPEAT, GL_LINEAR);
     glBegin(GL_QUADS);
     glTexCoord2f(1.0f, 0.0f);
     glVertex3f(bottomLeft.x, bottomLeft.y, bottomLeft.z);
@@ -149,7 +131,7 @@ void layer::drawLayer(int index) {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glColor4f(colour.x, colour.y, colour.z, alpha);
         glBindTexture(GL_TEXTURE_2D, g_floatTarget.colourTexture);
-        drawFlippedQuad();
+        drawFlippedViewportQuad();
     } else if (blendMode >= kMultiply && blendMode <= kSubtract) {
         glColor4f(colour.x, colour.y, colour.z, alpha);
         gl::ActiveTextureARB(GL_TEXTURE1_ARB);
@@ -158,12 +140,8 @@ void layer::drawLayer(int index) {
         gl::ActiveTextureARB(GL_TEXTURE0_ARB);
         if (midTexture) setTextureParams(*midTexture, GL_REPEAT, GL_LINEAR);
         bindProgramPair(blendProgram(blendMode));
-        drawFlippedQuad();
+        drawFlippedViewportQuad();
         unbindProgramPair();
-        gl::ActiveTextureARB(GL_TEXTURE1_ARB);
-        glDisable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, 0);  // the next layer draws into the target
-        gl::ActiveTextureARB(GL_TEXTURE0_ARB);
-        glBindTexture(GL_TEXTURE_2D, 0);
+        releaseTextureUnits(1);  // the next layer draws into the target
     }
 }

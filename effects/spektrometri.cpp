@@ -7,7 +7,7 @@
 #include "gfx/texture.h"
 #include "gfx/vecmath.h"
 #include "platform/music.h"
-#include "shell/demo_config.h"
+#include "gfx/render_geometry.h"
 
 namespace {
 
@@ -52,14 +52,14 @@ void spektrometri::render(float time, float timeStep) {
     applyCamera();  // also points the camera's direction at lookAt
 
     std::fill(std::begin(spectrum_), std::end(spectrum_), 0.0f);
-    if (g_demoConfig.music) platform::demoSpectrum(spectrum_, kSpectrumValues, 0);
+    platform::demoSpectrum(spectrum_, kSpectrumValues, 0);  // without music: untouched, zeros
     // Scripts carry these two; nothing here uses them, but they must exist.
     float beatSpecLow = 0.0f;
     float beatSpecHigh = 0.0f;
     getFloats("glenzBeatSpecLow", beatSpecLow);
     getFloats("glenzBeatSpecHigh", beatSpecHigh);
 
-    glLineWidth(static_cast<float>(g_demoConfig.renderHeight) * kLineWidthPerPixel);
+    glLineWidth(static_cast<float>(g_renderGeometry.renderHeight) * kLineWidthPerPixel);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_TEXTURE_2D);

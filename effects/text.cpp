@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <span>
 
 #include "gfx/camera.h"
 #include "gfx/curve.h"
@@ -17,18 +16,6 @@
 namespace {
 
 constexpr float kDegreesPerRadian = 57.295776f;
-
-// The camera block reads through the effect's own getters, so a missing
-// camera variable is reported like any other parameter.
-class EffectCameraVariables : public CameraVariables {
-public:
-    explicit EffectCameraVariables(Effect& effect) : effect_(effect) {}
-    void getInt(const char* name, int& value) override { effect_.getInt(name, value); }
-    void getFloats(const char* name, float* values) override { effect_.getFloats(name, std::span<float>(values, 4)); }
-
-private:
-    Effect& effect_;
-};
 
 // One wobble offset: three curves used as functions (their y) of a phase.
 struct TextOffset {
@@ -72,9 +59,9 @@ void drawGlyph(const Mesh& mesh) {
 }  // namespace
 
 void text::render(float time, float timeStep) {
+    if (!runFrameScript(time, timeStep)) return;
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
     glEnable(GL_DEPTH_TEST);
-    runFrameScript(time, timeStep);
 
     // [SECTION] Path and wobble parameters
     int32_t numTextOfs = 0;
@@ -106,8 +93,7 @@ void text::render(float time, float timeStep) {
     }
 
     // [SECTION] Camera and program
-    EffectCameraVariables cameraVariables(*this);
-    readCameraBlock(cameraVariables);
+    readCameraBlock();
     glDisable(GL_CULL_FACE);
     int32_t numLights = 0;
     getInt("numLights", numLights);
@@ -126,12 +112,7 @@ void text::render(float time, float timeStep) {
         if (Mesh* glyph = glyphFor(glyphSet, c)) recomputeNormals(*glyph, meshNormalInv);
     }
 
-    Vec3 meshPos, meshCen, meshRot;
-    Vec3 meshSca{1.0f, 1.0f, 1.0f};
-    getFloats("meshPos", meshPos);
-    getFloats("meshCen", meshCen);
-    getFloats("meshRot", meshRot);
-    getFloats("meshSca", meshSca);
+    const Placement placement = readPlacement("mesh");
     Material* meshMaterial = nullptr;
     getMaterial("meshMaterial", meshMaterial);
 
@@ -156,9 +137,9 @@ void text::render(float time, float timeStep) {
 
         for (size_t k = 0; k < text_.size(); ++k) {
             if (meshMaterial) bindMaterial(*meshMaterial, lightColor, eyeLight);
-            Vec3 position = meshPos;
-            Vec3 rotation = meshRot;
-            const Vec3 centre = meshCen;
+            Vec3 position = placement.position;
+            Vec3 rotation = placement.rotation;
+            const Vec3 centre = placement.centre;
 
             const float tau = textTime - static_cast<float>(k) * textSpacing;
             const float n = pathLength != 0.0f ? tau / pathLength : 0.0f;
@@ -192,18 +173,13 @@ void text::render(float time, float timeStep) {
             }
             glTranslatef(wobble.x, wobble.y, wobble.z);
             glTranslatef(-centre.x, -centre.y, -centre.z);
-            glScalef(meshSca.x, meshSca.y, meshSca.z);
+            glScalef(placement.scale.x, placement.scale.y, placement.scale.z);
             if (const Mesh* glyph = glyphFor(glyphSet, static_cast<unsigned char>(text_[k]))) drawGlyph(*glyph);
             glPopMatrix();
         }
     }
 
-    for (GLenum unit : {GL_TEXTURE3_ARB, GL_TEXTURE2_ARB, GL_TEXTURE1_ARB}) {
-        gl::ActiveTextureARB(unit);
-        glDisable(GL_TEXTURE_2D);
-    }
-    gl::ActiveTextureARB(GL_TEXTURE0_ARB);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    releaseTextureUnits(3);
     unbindProgramPair();
 
     // [SECTION] Light sprites
@@ -216,10 +192,7 @@ void text::render(float time, float timeStep) {
         getTextureName("lightTexture", lightTexture, i);
         // An unknown name draws the sprite untextured rather than with the
         // previous light's picture.
-        if (const Texture* sprite = findTexture(lightTexture))
-            setTextureParams(*sprite, GL_REPEAT, GL_LINEAR);
-        else
-            glBindTexture(GL_TEXTURE_2D, 0);
+        bindTextureOrNone(lightTexture, GL_REPEAT, GL_LINEAR);
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);

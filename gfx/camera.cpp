@@ -1,7 +1,7 @@
 #include "gfx/camera.h"
 
 #include "gfx/gl.h"
-#include "shell/demo_config.h"
+#include "gfx/render_geometry.h"
 
 namespace {
 
@@ -17,20 +17,6 @@ void rotateRollPitchYaw(const Vec3& degrees) {
     glRotatef(degrees.z, 0.0f, 1.0f, 0.0f);
 }
 
-// Both read through a four-float scratch that starts as the current value,
-// so a variable with more components than the field cannot write past it.
-void readVec3(CameraVariables& variables, const char* name, Vec3& field) {
-    float scratch[4] = {field.x, field.y, field.z, 0.0f};
-    variables.getFloats(name, scratch);
-    field = {scratch[0], scratch[1], scratch[2]};
-}
-
-void readFloat(CameraVariables& variables, const char* name, float& field) {
-    float scratch[4] = {field, 0.0f, 0.0f, 0.0f};
-    variables.getFloats(name, scratch);
-    field = scratch[0];
-}
-
 }  // namespace
 
 void applyCamera() {
@@ -40,7 +26,7 @@ void applyCamera() {
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(kFieldOfViewDegrees, g_demoConfig.contentAspect, kNearPlane, kFarPlane);
+    gluPerspective(kFieldOfViewDegrees, g_renderGeometry.contentAspect, kNearPlane, kFarPlane);
 
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -62,16 +48,21 @@ void resetMatrices() {
     glLoadIdentity();
 }
 
-void readCameraBlock(CameraVariables& variables) {
-    int setCamera = 0;
-    variables.getInt("setCamera", setCamera);
-    if (setCamera != 0) {
-        Camera& camera = g_camera;
-        readVec3(variables, "cameraPos", camera.position);
-        readVec3(variables, "cameraLookAt", camera.lookAt);
-        readVec3(variables, "cameraRPY", camera.rollPitchYaw);
-        readVec3(variables, "cameraLookAtRPY", camera.lookAtRollPitchYaw);
-        readFloat(variables, "cameraZoom", camera.zoom);
-    }
-    applyCamera();
+void applyPlacementAboutPivot(const Placement& placement) {
+    glTranslatef(placement.position.x, placement.position.y, placement.position.z);
+    glTranslatef(placement.centre.x, placement.centre.y, placement.centre.z);
+    glRotatef(placement.rotation.x, 1.0f, 0.0f, 0.0f);
+    glRotatef(placement.rotation.y, 0.0f, 1.0f, 0.0f);
+    glRotatef(placement.rotation.z, 0.0f, 0.0f, 1.0f);
+    glTranslatef(-placement.centre.x, -placement.centre.y, -placement.centre.z);
+    glScalef(placement.scale.x, placement.scale.y, placement.scale.z);
+}
+
+void applyPlacementPivotAtPosition(const Placement& placement) {
+    glTranslatef(placement.position.x, placement.position.y, placement.position.z);
+    glRotatef(placement.rotation.x, 1.0f, 0.0f, 0.0f);
+    glRotatef(placement.rotation.y, 0.0f, 1.0f, 0.0f);
+    glRotatef(placement.rotation.z, 0.0f, 0.0f, 1.0f);
+    glTranslatef(-placement.centre.x, -placement.centre.y, -placement.centre.z);
+    glScalef(placement.scale.x, placement.scale.y, placement.scale.z);
 }

@@ -1,14 +1,14 @@
 // The camera: the one process-wide view set-up every effect renders through.
 //
 // Owns g_camera, applyCamera (projection and modelview from the camera),
-// the camera block effects read from their script variables, and
-// resetMatrices for full-screen passes.
+// resetMatrices for full-screen passes and the placement transforms of
+// objects. Effects fill the camera from their scripts (Effect::readCameraBlock).
 //
 // Rules:
 // - g_camera is never reset: an effect that does not set it renders with
 //   whatever the last effect that did left in it (this frame or earlier).
 // - applyCamera rewrites `direction` and `viewMatrix` every call; the
-//   projection uses g_demoConfig.contentAspect.
+//   projection uses g_renderGeometry.contentAspect.
 // - Needs a current GL context (except the plain data in Camera).
 #pragma once
 
@@ -27,7 +27,7 @@ struct Camera {
 inline Camera g_camera;
 
 // Loads the projection (60 degree vertical field of view, aspect
-// g_demoConfig.contentAspect, near 0.01, far 1000) and the modelview built
+// g_renderGeometry.contentAspect, near 0.01, far 1000) and the modelview built
 // from g_camera: roll/pitch/yaw of rollPitchYaw, gluLookAt from
 // position + direction * zoom towards one unit further along direction with
 // up (0, 1, 0), then roll/pitch/yaw of lookAtRollPitchYaw. Leaves the
@@ -38,25 +38,21 @@ void applyCamera();
 // that order, leaving the modelview matrix current.
 void resetMatrices();
 
-// What the camera block needs from an effect's script variables. The effect
-// implements it with its typed getters (getInt, getFloats), so a missing
-// variable is reported exactly as any other missing parameter.
-class CameraVariables {
-public:
-    // Element 0 of the int variable `name` into value (left unchanged when the
-    // variable has another type).
-    virtual void getInt(const char* name, int& value) = 0;
-    // Element 0 of the float/vector variable `name` into values: 1 to 4 floats
-    // by the variable's type, the rest left unchanged.
-    virtual void getFloats(const char* name, float* values) = 0;
-
-protected:
-    ~CameraVariables() = default;
+// Where an object goes: translation, pivot, rotation in degrees about x,
+// then y, then z, and scale (script variables xxxPos, xxxCen, xxxRot,
+// xxxSca).
+struct Placement {
+    Vec3 position;
+    Vec3 centre;
+    Vec3 rotation;
+    Vec3 scale{1.0f, 1.0f, 1.0f};
 };
 
-// The camera block of a mesh effect render: reads "setCamera"; when it is
-// non-zero reads "cameraPos", "cameraLookAt", "cameraRPY", "cameraLookAtRPY"
-// and "cameraZoom" into g_camera; then calls applyCamera either way. Only the
-// components a field has are taken, whatever the variable's type (a vec4
-// cameraPos cannot spill into lookAt).
-void readCameraBlock(CameraVariables& variables);
+// Multiplies the placement onto the modelview matrix, turning the object
+// about its pivot: translate(position), translate(centre), the three
+// rotations, translate(-centre), scale.
+void applyPlacementAboutPivot(const Placement& placement);
+
+// The same with the pivot brought to the position: translate(position), the
+// three rotations, translate(-centre), scale.
+void applyPlacementPivotAtPosition(const Placement& placement);

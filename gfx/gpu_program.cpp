@@ -628,6 +628,14 @@ void bindProgramPair(const GpuProgram& pair) {
     gl::BindProgramARB(GL_FRAGMENT_PROGRAM_ARB, pair.fragment);
 }
 
+void setVertexEnv(int index, const Vec4& value) {
+    gl::ProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, static_cast<GLuint>(index), &value.x);
+}
+
+void setFragmentEnv(int index, const Vec4& value) {
+    gl::ProgramEnvParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, static_cast<GLuint>(index), &value.x);
+}
+
 void unbindProgramPair() {
     glDisable(GL_VERTEX_PROGRAM_ARB);
     glDisable(GL_FRAGMENT_PROGRAM_ARB);

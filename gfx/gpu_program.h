@@ -11,6 +11,7 @@
 //    its field in GpuPrograms below.
 #pragma once
 #include "gfx/gl.h"
+#include "gfx/vecmath.h"
 
 // One program pair. `name` is the pair's base name; the log calls the two
 // programs "<name> vertex program" and "<name> fragment program".
@@ -67,6 +68,14 @@ extern GpuPrograms programs;
 // extension or entry point is missing (missingGlExtensions() names the
 // former); compile failures do not make it fail.
 bool initGlPrograms();
+
+// The RGB weights of luminance, the "RGB weights" parameter of the limit,
+// exponential sum and bump height fragment programs.
+inline constexpr Vec4 kLuminanceWeights{0.299f, 0.587f, 0.114f, 0.0f};
+
+// Program environment parameter `index` of the bound vertex / fragment program.
+void setVertexEnv(int index, const Vec4& value);
+void setFragmentEnv(int index, const Vec4& value);
 
 // Creates one program object for target (GL_VERTEX_PROGRAM_ARB or
 // GL_FRAGMENT_PROGRAM_ARB), loads the NUL-terminated source into it and

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datapack/datapack.h"
+#include "gfx/gpu_program.h"
 #include "gfx/texture.h"
 
 namespace {
@@ -165,22 +166,12 @@ void applyLine(Material& material, std::string_view line) {
 
 void bindTextureUnit(GLenum unit, const std::string& name, GLint wrap) {
     gl::ActiveTextureARB(unit);
-    if (const Texture* texture = findTexture(name))
-        setTextureParams(*texture, wrap, GL_LINEAR);
-    else
-        glBindTexture(GL_TEXTURE_2D, 0);
+    bindTextureOrNone(name, wrap, GL_LINEAR);
     glEnable(GL_TEXTURE_2D);
 }
 
-void fragmentEnv(GLuint index, float x, float y, float z, float w) {
-    const float values[4] = {x, y, z, w};
-    gl::ProgramEnvParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, index, values);
-}
-
-void fragmentEnv(GLuint index, const Vec4& v) { fragmentEnv(index, v.x, v.y, v.z, v.w); }
-
-void fragmentEnvColour(GLuint index, const Vec3& colour, const Vec3& light) {
-    fragmentEnv(index, colour.x * light.x, colour.y * light.y, colour.z * light.z, 1.0f);
+void fragmentEnvColour(int index, const Vec3& colour, const Vec3& light) {
+    setFragmentEnv(index, {colour.x * light.x, colour.y * light.y, colour.z * light.z, 1.0f});
 }
 
 }  // namespace
@@ -210,19 +201,18 @@ void bindMaterial(const Material& material, const Vec3& lightColour, const Vec4&
     bindTextureUnit(GL_TEXTURE1_ARB, material.texture, material.textureRepeatMode);
     bindTextureUnit(GL_TEXTURE0_ARB, material.textureBump, material.textureBumpRepeatMode);
 
-    const float light[4] = {eyeLightPosition.x, eyeLightPosition.y, eyeLightPosition.z, 0.0f};
-    gl::ProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, 0, light);
+    setVertexEnv(0, {eyeLightPosition.x, eyeLightPosition.y, eyeLightPosition.z, 0.0f});
 
     fragmentEnvColour(0, material.diffuse, lightColour);
     fragmentEnvColour(1, material.specular, lightColour);
-    fragmentEnv(2, material.specularPow, 1.0f, material.specularAdd, material.texAdd);
-    fragmentEnv(3, material.bump, material.texMul, material.parallaxDepth, material.parallaxBias);
-    fragmentEnv(4, material.envAmount, material.envTexAmount, material.envPosMul.x, material.envPosMul.y);
+    setFragmentEnv(2, {material.specularPow, 1.0f, material.specularAdd, material.texAdd});
+    setFragmentEnv(3, {material.bump, material.texMul, material.parallaxDepth, material.parallaxBias});
+    setFragmentEnv(4, {material.envAmount, material.envTexAmount, material.envPosMul.x, material.envPosMul.y});
     fragmentEnvColour(5, material.ambient, lightColour);
-    fragmentEnv(6, material.texScaleOffset);
-    fragmentEnv(7, material.texBumpScaleOffset);
-    fragmentEnv(8, material.texSpecularScaleOffset);
-    fragmentEnv(9, material.texEnvScaleOffset);
+    setFragmentEnv(6, material.texScaleOffset);
+    setFragmentEnv(7, material.texBumpScaleOffset);
+    setFragmentEnv(8, material.texSpecularScaleOffset);
+    setFragmentEnv(9, material.texEnvScaleOffset);
 }
 
 void resetPhongParams() {

@@ -33,22 +33,31 @@ int32_t addTriangle(Mesh& mesh, int32_t a, int32_t b, int32_t c) {
     return index;
 }
 
-void recomputeNormals(Mesh& mesh, int invert) {
-    const float sign = invert ? -1.0f : 1.0f;
+namespace {
+
+// Unit face normals times faceSign; vertex normals the normalised sum of
+// their triangles' face normals times vertexSign.
+void rebuildNormals(Mesh& mesh, float faceSign, float vertexSign) {
     for (MeshTriangle& triangle : mesh.triangles) {
         const Vec3& p0 = mesh.vertices[triangle.corner[0]].position;
         const Vec3& p1 = mesh.vertices[triangle.corner[1]].position;
         const Vec3& p2 = mesh.vertices[triangle.corner[2]].position;
-        triangle.faceNormal = triangleNormal(p0, p1, p2) * sign;
+        triangle.faceNormal = triangleNormal(p0, p1, p2) * faceSign;
         normalize(triangle.faceNormal);
     }
     for (MeshVertex& vertex : mesh.vertices) {
         Vec3 sum;
         for (int32_t user : vertex.triangleUsers) add(sum, mesh.triangles[user].faceNormal);
         normalize(sum);
-        vertex.normal = sum * -1.0f;
+        vertex.normal = sum * vertexSign;
     }
 }
+
+}  // namespace
+
+void recomputeNormals(Mesh& mesh, int invert) { rebuildNormals(mesh, invert ? -1.0f : 1.0f, -1.0f); }
+
+void rebuildWindingNormals(Mesh& mesh, bool invert) { rebuildNormals(mesh, invert ? -1.0f : 1.0f, 1.0f); }
 
 // [SECTION] Box tube
 

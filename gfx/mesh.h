@@ -58,6 +58,12 @@ int32_t addTriangle(Mesh& mesh, int32_t a, int32_t b, int32_t c);
 // (the loader's point with it). A vertex no triangle uses gets (0, 0, 0).
 void recomputeNormals(Mesh& mesh, int invert);
 
+// Rebuilds normals with the winding, as the loader makes them: every
+// faceNormal becomes the unit triangleNormal of its corners (negated when
+// invert is set), every vertex normal the normalised sum of its triangles'
+// faceNormals, with no final negation (unlike recomputeNormals).
+void rebuildWindingNormals(Mesh& mesh, bool invert);
+
 // Replaces mesh with an open tube of square cross-section along x: n + 1
 // rings of c = 2a + 2b points on the unit square in the y-z plane (a points
 // per y side, b per z side), ring r at x = r/n - 0.5, scaled component-wise

@@ -4,13 +4,13 @@
 
 #include "platform/debug_log.h"
 #include "platform/message.h"
-#include "shell/demo_config.h"
+#include "gfx/render_geometry.h"
 
 namespace {
 
 void createTarget(RenderTarget& target, GLint colourFormat, const char* label) {
-    const int width = g_demoConfig.renderWidth;
-    const int height = g_demoConfig.renderHeight;
+    const int width = g_renderGeometry.renderWidth;
+    const int height = g_renderGeometry.renderHeight;
     target.width = width;
     target.height = height;
 

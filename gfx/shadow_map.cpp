@@ -4,7 +4,7 @@
 
 #include "gfx/gl.h"
 #include "gfx/texture.h"
-#include "shell/demo_config.h"
+#include "gfx/render_geometry.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ void beginShadowPass(int index) {
     glPushMatrix();
     glLoadMatrixf(view.m);
 
-    const int side = g_demoConfig.renderHeight;
+    const int side = g_renderGeometry.renderHeight;
     glViewport(0, 0, side, side);
     glClearDepth(1.0);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -57,7 +57,7 @@ void beginShadowPass(int index) {
 void endShadowPass(int index) {
     if (!isMapIndex(index)) return;
     const MapName name(index);
-    const int side = g_demoConfig.renderHeight;
+    const int side = g_renderGeometry.renderHeight;
     setTextureParamsByName(GL_REPEAT, GL_LINEAR, name.text);
     copyToTexture(side, side, name.text);
 
@@ -71,7 +71,7 @@ void endShadowPass(int index) {
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     glDisable(GL_CULL_FACE);
-    glViewport(0, 0, g_demoConfig.renderWidth, g_demoConfig.renderHeight);
+    glViewport(0, 0, g_renderGeometry.renderWidth, g_renderGeometry.renderHeight);
     glDepthFunc(GL_LEQUAL);
 }
 

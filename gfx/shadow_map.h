@@ -7,7 +7,7 @@
 // Rules:
 // - Per light: beginShadowPass, draw the casters, endShadowPass; then for the
 //   receivers bindShadowMap, draw, unbindShadowMap.
-// - The map side S is g_demoConfig.renderHeight; the frame buffer must be at
+// - The map side S is g_renderGeometry.renderHeight; the frame buffer must be at
 //   least S x S. Viewports go back to the render size afterwards.
 // - An index outside 0..3 names no map: the calls taking one do nothing.
 // Needs a current GL context and fetched entry points.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/message.h"
-#include "shell/demo_config.h"
+#include "gfx/render_geometry.h"
 
 namespace {
 
@@ -66,8 +66,8 @@ Texture* textureCreate(bool bump, int width, std::string_view name, int height, 
                        GLenum format) {
     if (Texture* existing = findTexture(name)) return existing;
     if (width == 0) {
-        width = g_demoConfig.renderWidth;
-        height = g_demoConfig.renderHeight;
+        width = g_renderGeometry.renderWidth;
+        height = g_renderGeometry.renderHeight;
     } else if (height == 0) {
         height = width;
     }
@@ -122,8 +122,8 @@ Texture* copyToTexture(int width, int height, std::string_view name) {
     Texture* texture = findTexture(name);
     if (!texture) return nullptr;
     if (width == 0) {
-        width = g_demoConfig.renderWidth;
-        height = g_demoConfig.renderHeight;
+        width = g_renderGeometry.renderWidth;
+        height = g_renderGeometry.renderHeight;
     }
     glBindTexture(GL_TEXTURE_2D, texture->id);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
@@ -150,6 +150,41 @@ void drawViewportQuad() {
     glEnd();
 }
 
+void drawFlippedViewportQuad() {
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex2f(-1.0f, -1.0f);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex2f(1.0f, -1.0f);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex2f(1.0f, 1.0f);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2f(-1.0f, 1.0f);
+    glEnd();
+}
+
+void bindTextureOrNone(const Texture* texture, GLint wrap, GLint filter) {
+    if (texture) {
+        setTextureParams(*texture, wrap, filter);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+}
+
+void bindTextureOrNone(std::string_view name, GLint wrap, GLint filter) {
+    bindTextureOrNone(findTexture(name), wrap, filter);
+}
+
+void releaseTextureUnits(int highestUnit) {
+    for (int unit = highestUnit; unit >= 1; --unit) {
+        gl::ActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+        glDisable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    gl::ActiveTextureARB(GL_TEXTURE0_ARB);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 void deleteAllTextures() {
     for (const Texture& texture : g_textureRegistry.textures) glDeleteTextures(1, &texture.id);
     g_textureRegistry.textures.clear();
@@ -159,7 +194,7 @@ void createSharedTextures() {
     textureCreate(false, 0, "screen", 0, nullptr, GL_RGBA);
     textureCreate(false, 0, "back", 0, nullptr, GL_RGBA);
     textureCreate(false, 256, "glow", 256, nullptr, GL_RGBA);
-    const int side = g_demoConfig.renderHeight;
+    const int side = g_renderGeometry.renderHeight;
     for (int i = 0; i < 4; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "shadowmap%d", i);

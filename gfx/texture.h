@@ -42,6 +42,17 @@ void setTextureParams(const Texture& texture, GLint wrap, GLint filter);
 // setTextureParams on the texture called `name`; an unknown name does nothing.
 void setTextureParamsByName(GLint wrap, GLint filter, std::string_view name);
 
+// setTextureParams on the texture (called `name`); no texture, or a name not
+// in the registry, binds texture 0, never what was bound before: fixed-function
+// drawing then comes out untextured, and programs sample black.
+void bindTextureOrNone(const Texture* texture, GLint wrap, GLint filter);
+void bindTextureOrNone(std::string_view name, GLint wrap, GLint filter);
+
+// The end of a multi-unit draw: disables 2D texturing and binds texture 0
+// on units highestUnit down to 1, then leaves unit 0 active with texture 0
+// bound (its 2D texturing as it was).
+void releaseTextureUnits(int highestUnit);
+
 // Get-or-create an 8-bit texture of `format` (internal format = format).
 // width 0 means the render size; otherwise height 0 means height = width.
 // Without pixels the level is zero-filled (GL_DEPTH_COMPONENT gets no data);
@@ -77,6 +88,9 @@ void drawTextureQuad(std::string_view name);
 // The quad drawTextureQuad draws, with whatever texture is bound: (-1, -1)..(1, 1),
 // texture (0, 0) at the lower left.
 void drawViewportQuad();
+
+// The same quad upside down: texture (0, 0) at the upper left.
+void drawFlippedViewportQuad();
 
 // Deletes every registered texture's GL object and empties the registry.
 void deleteAllTextures();

@@ -126,6 +126,36 @@ bool Effect::getMesh(std::string_view variableName, Mesh*& mesh, int index) {
     return true;
 }
 
+void Effect::readCameraBlock() {
+    int32_t setCamera = 0;
+    getInt("setCamera", setCamera);
+    if (setCamera != 0) {
+        Camera& camera = g_camera;
+        getFloats("cameraPos", camera.position);
+        getFloats("cameraLookAt", camera.lookAt);
+        getFloats("cameraRPY", camera.rollPitchYaw);
+        getFloats("cameraLookAtRPY", camera.lookAtRollPitchYaw);
+        getFloats("cameraZoom", camera.zoom);
+    }
+    applyCamera();
+}
+
+Placement Effect::readPlacement(std::string_view prefix, int index) {
+    Placement placement;
+    std::string name(prefix);
+    const size_t stem = name.size();
+    const auto read = [&](const char* suffix, Vec3& field) {
+        name.resize(stem);
+        name += suffix;
+        getFloatsAt(name, field, index);
+    };
+    read("Pos", placement.position);
+    read("Cen", placement.centre);
+    read("Rot", placement.rotation);
+    read("Sca", placement.scale);
+    return placement;
+}
+
 void Effect::copyToTextureOut() {
     std::string textureOut;
     getTextureName("textureOut", textureOut);

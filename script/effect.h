@@ -30,6 +30,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "gfx/camera.h"
 #include "gfx/curve.h"
 #include "gfx/material.h"
 #include "gfx/mesh.h"
@@ -66,6 +67,17 @@ public:
     // The end of a render: copies the frame buffer into the texture named by
     // `textureOut` when that name is not empty.
     void copyToTextureOut();
+
+    // The camera block of a mesh effect: reads "setCamera"; when it is
+    // non-zero reads "cameraPos", "cameraLookAt", "cameraRPY",
+    // "cameraLookAtRPY" and "cameraZoom" into g_camera (only the components
+    // a field has, whatever the variable's type); then applyCamera either way.
+    void readCameraBlock();
+
+    // Element `index` of prefix + "Pos", "Cen", "Rot", "Sca" (each must
+    // exist); a variable that is no float or vector leaves that field at its
+    // default (scale 1, the rest 0).
+    Placement readPlacement(std::string_view prefix, int index = 0);
 
     // The effect's name, used in run-time messages.
     const std::string& name() const { return program.effectName; }

@@ -7,15 +7,12 @@
 #include <string>
 
 struct DemoConfig {
-    int width = 1024;          // output size in pixels
+    int width = 1024;          // output size in pixels (the render size derived from it is in g_renderGeometry)
     int height = 768;
-    int renderWidth = 1024;    // largest power of two not above width; effects draw at this size
-    int renderHeight = 512;
     int desktopWidth = 0;
     int desktopHeight = 0;
     float desktopAspect = 1.0f;
     float outputAspect = 1.0f;   // surface the picture is shown on (letterboxing)
-    float contentAspect = 1.0f;  // the demo picture; 16:9 from start-up on
     int buildRevision = 1759;
     bool fullscreen = false;
     bool showFps = true;         // title read-out
@@ -30,6 +27,3 @@ struct DemoConfig {
 };
 
 inline DemoConfig g_demoConfig;
-
-// The content aspect every demo picture is composed for: 16/9 as a float.
-inline constexpr float kContentAspect = 1.7777778f;

@@ -167,12 +167,16 @@ int largestPowerOfTwoAtMost(int size) {
     return power;
 }
 
-void settleOutputGeometry(DemoConfig& config) {
+RenderGeometry settleOutputGeometry(DemoConfig& config) {
     config.outputAspect = static_cast<float>(config.width) / static_cast<float>(config.height);
-    config.contentAspect = kContentAspect;
+    RenderGeometry geometry;
+    geometry.contentAspect = kContentAspect;
     if (config.fullscreen) config.outputAspect = config.desktopAspect;
-    config.renderWidth = largestPowerOfTwoAtMost(config.width);
-    config.renderHeight = largestPowerOfTwoAtMost(config.height);
+    geometry.renderWidth = largestPowerOfTwoAtMost(config.width);
+    geometry.renderHeight = largestPowerOfTwoAtMost(config.height);
+    geometry.outputWidth = config.width;
+    geometry.outputHeight = config.height;
+    return geometry;
 }
 
 void fallBackToWindowed(DemoConfig& config) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "gfx/render_geometry.h"
 #include "shell/demo_config.h"
 
 inline constexpr const char* kIndexFileName = "demo.vtl";
@@ -36,8 +37,10 @@ void applyCommandLineSwitches(std::string_view commandLine, DemoConfig& config);
 // Largest power of two not above size (size >= 1; 1 otherwise).
 int largestPowerOfTwoAtMost(int size);
 
-// Aspects and render size, once the output size is final.
-void settleOutputGeometry(DemoConfig& config);
+// The output aspect (into config), and the render geometry the output size
+// gives: render size, content aspect, and the output size itself (which the
+// fullscreen window may still replace).
+RenderGeometry settleOutputGeometry(DemoConfig& config);
 
 // After "yes" to using a window when the fullscreen mode failed: fullscreen
 // off, the output no larger than the desktop (when its size is known), and

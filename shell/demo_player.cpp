@@ -83,6 +83,9 @@ bool openDemoWindow(DemoConfig& config, bool headless) {
         config.height = screen.height;
         platform::hideCursor();
     }
+    // The size the picture is shown at, now final; the render size stays.
+    g_renderGeometry.outputWidth = config.width;
+    g_renderGeometry.outputHeight = config.height;
     return true;
 }
 
@@ -107,9 +110,9 @@ std::unique_ptr<platform::Music> startMusic(bool silent) {
 // [SECTION] Frames
 
 void renderFrame(const DemoConfig& config, float demoTime, float frameDelta) {
-    beginFrame(config);
+    beginFrame(g_renderGeometry);
     renderActiveEffects(demoTime, frameDelta);
-    presentFrame(config);
+    presentFrame(config.outputAspect, g_renderGeometry);
 }
 
 NavigationKeys readNavigationKeys() {
@@ -202,7 +205,7 @@ bool runCapture(const DemoConfig& config, const PlayerOptions& options, platform
         const float demoTime = static_cast<float>(time);
         if (music) music->setPositionMs(static_cast<uint32_t>(std::max(0.0f, demoTime) * 1000.0f));
         renderFrame(config, demoTime, frameDelta);
-        if (!capture.writeFrame(config.width, config.height, error)) {
+        if (!capture.writeFrame(g_renderGeometry.outputWidth, g_renderGeometry.outputHeight, error)) {
             std::fprintf(stderr, "demoplayer: %s\n", error.c_str());
             return false;
         }
@@ -232,7 +235,7 @@ bool settleStartupConfig(DemoConfig& config, const PlayerOptions& options) {
     config.desktopAspect =
         desktop.height > 0 ? static_cast<float>(desktop.width) / static_cast<float>(desktop.height) : 1.0f;
     // The setup dialog is not built yet: `dialog` is read and passed over.
-    settleOutputGeometry(config);
+    g_renderGeometry = settleOutputGeometry(config);
     return true;
 }
 

@@ -4,39 +4,40 @@
 #include "gfx/gl.h"
 #include "gfx/texture.h"
 
-Viewport letterboxViewport(const DemoConfig& config) {
-    Viewport viewport{0, 0, config.width, config.height};
-    if (config.outputAspect > config.contentAspect) {
+Viewport letterboxViewport(float outputAspect, const RenderGeometry& geometry) {
+    const float contentAspect = geometry.contentAspect;
+    Viewport viewport{0, 0, geometry.outputWidth, geometry.outputHeight};
+    if (outputAspect > contentAspect) {
         // Wider than the content: bars left and right, so nothing is cut off.
-        const float bar = (1.0f - config.contentAspect / config.outputAspect) * static_cast<float>(config.width);
+        const float bar = (1.0f - contentAspect / outputAspect) * static_cast<float>(geometry.outputWidth);
         viewport.x = static_cast<int>(bar * 0.5f);
-        viewport.width = static_cast<int>(static_cast<float>(config.width) - bar);
+        viewport.width = static_cast<int>(static_cast<float>(geometry.outputWidth) - bar);
     } else {
-        const float bar = (1.0f - config.outputAspect / config.contentAspect) * static_cast<float>(config.height);
+        const float bar = (1.0f - outputAspect / contentAspect) * static_cast<float>(geometry.outputHeight);
         viewport.y = static_cast<int>(bar * 0.5f);
-        viewport.height = static_cast<int>(static_cast<float>(config.height) - bar);
+        viewport.height = static_cast<int>(static_cast<float>(geometry.outputHeight) - bar);
     }
     return viewport;
 }
 
-void beginFrame(const DemoConfig& config) {
-    glViewport(0, 0, config.renderWidth, config.renderHeight);
+void beginFrame(const RenderGeometry& geometry) {
+    glViewport(0, 0, geometry.renderWidth, geometry.renderHeight);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void presentFrame(const DemoConfig& config) {
+void presentFrame(float outputAspect, const RenderGeometry& geometry) {
     resetMatrices();
-    copyToTexture(config.renderWidth, config.renderHeight, "screen");
+    copyToTexture(geometry.renderWidth, geometry.renderHeight, "screen");
     glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDisable(GL_DEPTH_TEST);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glViewport(0, 0, config.width, config.height);
+    glViewport(0, 0, geometry.outputWidth, geometry.outputHeight);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    const Viewport picture = letterboxViewport(config);
+    const Viewport picture = letterboxViewport(outputAspect, geometry);
     glViewport(picture.x, picture.y, picture.width, picture.height);
     drawTextureQuad("screen");
 }

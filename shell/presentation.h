@@ -3,7 +3,7 @@
 // same at any output resolution.
 #pragma once
 
-#include "shell/demo_config.h"
+#include "gfx/render_geometry.h"
 
 struct Viewport {
     int x = 0;
@@ -17,11 +17,11 @@ struct Viewport {
 // the output is wider than the content, full height with bars of
 // (1 - content/output aspect) x width left and right. The whole picture
 // stays visible at any output aspect.
-Viewport letterboxViewport(const DemoConfig& config);
+Viewport letterboxViewport(float outputAspect, const RenderGeometry& geometry);
 
 // Starts a frame: render-size viewport, cleared colour and depth.
-void beginFrame(const DemoConfig& config);
+void beginFrame(const RenderGeometry& geometry);
 
 // Copies the frame buffer into "screen" and draws it letterboxed into the
 // window (output size), leaving identity matrices behind.
-void presentFrame(const DemoConfig& config);
+void presentFrame(float outputAspect, const RenderGeometry& geometry);

@@ -33,7 +33,7 @@
 #include "platform/message.h"
 #include "script/effect_factory.h"
 #include "script/timeline.h"
-#include "shell/demo_config.h"
+#include "gfx/render_geometry.h"
 #include "tests/gfx/image_files.h"
 #include "tests/support/png_file.h"
 #include "tests/support/gl_context.h"
@@ -193,12 +193,12 @@ protected:
         ASSERT_TRUE(testing_support::ensureHiddenGlContext(kWidth, kHeight)) << "no GL context";
         static const bool compiled = initGlPrograms();
         ASSERT_TRUE(compiled);
-        savedConfig_ = g_demoConfig;
-        g_demoConfig.width = 2 * kWidth;  // the output size sets bumpheight's sampling distance
-        g_demoConfig.height = 2 * kHeight;
-        g_demoConfig.renderWidth = kWidth;
-        g_demoConfig.renderHeight = kHeight;
-        g_demoConfig.contentAspect = kContentAspect;
+        savedGeometry_ = g_renderGeometry;
+        g_renderGeometry.outputWidth = 2 * kWidth;  // the output size sets bumpheight's sampling distance
+        g_renderGeometry.outputHeight = 2 * kHeight;
+        g_renderGeometry.renderWidth = kWidth;
+        g_renderGeometry.renderHeight = kHeight;
+        g_renderGeometry.contentAspect = kContentAspect;
         g_camera = Camera{};
         g_phongParams = PhongParams{};
         resetDataPack();
@@ -226,7 +226,7 @@ protected:
         gl::BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
         deleteAllTextures();
         resetDataPack();
-        g_demoConfig = savedConfig_;
+        g_renderGeometry = savedGeometry_;
     }
 
     // An effect of `kind` and file `file` compiled (and prepared) from
@@ -317,7 +317,7 @@ private:
         return framebuffer;
     }
 
-    DemoConfig savedConfig_;
+    RenderGeometry savedGeometry_;
 };
 
 // The sphere (radius 1 seen from 3 units) covers about 20 pixels around the
@@ -612,8 +612,8 @@ TEST_F(EffectRender, BumpHeightSlopesAreSampledFourOutputPixelsAway) {
         SCOPED_TRACE(c.name);
         deleteAllTextures();
         createSharedTextures();
-        g_demoConfig.width = c.outputWidth;
-        g_demoConfig.height = c.outputHeight;
+        g_renderGeometry.outputWidth = c.outputWidth;
+        g_renderGeometry.outputHeight = c.outputHeight;
         // PNG rows top first become texture rows bottom first: file row y is frame row y.
         std::vector<unsigned char> rgba;
         for (int y = 0; y < kHeight; ++y) {

@@ -26,7 +26,7 @@
 #include "gfx/texture.h"
 #include "platform/message.h"
 #include "script/timeline.h"
-#include "shell/demo_config.h"
+#include "gfx/render_geometry.h"
 #include "tests/gfx/image_files.h"
 #include "tests/support/png_file.h"
 #include "tests/support/gl_context.h"
@@ -145,9 +145,9 @@ protected:
         ASSERT_TRUE(testing_support::ensureHiddenGlContext(kWidth, kHeight)) << "no GL context";
         static const bool compiled = initGlPrograms();
         ASSERT_TRUE(compiled);
-        savedConfig_ = g_demoConfig;
-        g_demoConfig.renderWidth = kWidth;
-        g_demoConfig.renderHeight = kHeight;
+        savedGeometry_ = g_renderGeometry;
+        g_renderGeometry.renderWidth = kWidth;
+        g_renderGeometry.renderHeight = kHeight;
         deleteAllTextures();
         createSharedTextures();
 
@@ -168,7 +168,7 @@ protected:
         platform::setMessageHook(nullptr);
         gl::BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
         deleteAllTextures();
-        g_demoConfig = savedConfig_;
+        g_renderGeometry = savedGeometry_;
     }
 
     // A glow effect of file "glow.fx" compiled from script, active 0 to 10 s.
@@ -236,7 +236,7 @@ private:
         return framebuffer;
     }
 
-    DemoConfig savedConfig_;
+    RenderGeometry savedGeometry_;
 };
 
 // [SECTION] Bright pass and composite

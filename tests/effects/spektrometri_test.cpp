@@ -25,7 +25,7 @@
 #include "platform/message.h"
 #include "platform/music.h"
 #include "script/timeline.h"
-#include "shell/demo_config.h"
+#include "gfx/render_geometry.h"
 #include "tests/support/png_file.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/run_program.h"
@@ -95,11 +95,10 @@ class SpektrometriRender : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(testing_support::ensureHiddenGlContext());
-        savedConfig = g_demoConfig;
-        g_demoConfig.renderWidth = kWidth;
-        g_demoConfig.renderHeight = kHeight;
-        g_demoConfig.contentAspect = kContentAspect;
-        g_demoConfig.music = true;
+        savedGeometry = g_renderGeometry;
+        g_renderGeometry.renderWidth = kWidth;
+        g_renderGeometry.renderHeight = kHeight;
+        g_renderGeometry.contentAspect = kContentAspect;
         deleteAllTextures();
         createSharedTextures();
         textureCreate(false, 0, "out", 0, nullptr, GL_RGBA);
@@ -119,7 +118,7 @@ protected:
         platform::setMessageHook(nullptr);
         gl::BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
         deleteAllTextures();
-        g_demoConfig = savedConfig;
+        g_renderGeometry = savedGeometry;
     }
 
     // Starts the sine track (amplitude 0.5) at 1 s for the effects' spectrum.
@@ -189,7 +188,7 @@ protected:
         return lit;
     }
 
-    DemoConfig savedConfig;
+    RenderGeometry savedGeometry;
     std::unique_ptr<platform::Music> music;
     std::vector<std::string> messages;
     int fatalEnds = 0;
@@ -198,19 +197,16 @@ protected:
 TEST_F(SpektrometriRender, LinesOnlyWhileTheMusicSounds) {
     struct Case {
         const char* label;
-        bool withTrack;
-        bool musicFlag;
+        bool withTrack;  // the player sets no track with music off
         bool lines;
     };
     const Case cases[] = {
-        {"sine", true, true, true},
-        {"noTrack", false, true, false},
-        {"musicOff", true, false, false},  // the flag wins over a track that is there
+        {"sine", true, true},
+        {"noTrackOrMusicOff", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         if (c.withTrack) startSine();
-        g_demoConfig.music = c.musicFlag;
         clearFrame(0.0f, 0.0f, 0.0f);
         build(Scene().script())->render(2.0f, 0.02f);
         const int lit = litPixels(readFrame());

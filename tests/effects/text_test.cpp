@@ -26,7 +26,7 @@
 #include "platform/glyph_outline.h"
 #include "platform/message.h"
 #include "script/timeline.h"
-#include "shell/demo_config.h"
+#include "gfx/render_geometry.h"
 #include "tests/gfx/image_files.h"
 #include "tests/support/png_file.h"
 #include "tests/support/gl_context.h"
@@ -163,10 +163,10 @@ protected:
         ASSERT_TRUE(testing_support::ensureHiddenGlContext(kWidth, kHeight)) << "no GL context";
         static const bool compiled = initGlPrograms();
         ASSERT_TRUE(compiled);
-        savedConfig_ = g_demoConfig;
-        g_demoConfig.renderWidth = kWidth;
-        g_demoConfig.renderHeight = kHeight;
-        g_demoConfig.contentAspect = 16.0f / 9.0f;
+        savedGeometry_ = g_renderGeometry;
+        g_renderGeometry.renderWidth = kWidth;
+        g_renderGeometry.renderHeight = kHeight;
+        g_renderGeometry.contentAspect = 16.0f / 9.0f;
         g_camera = Camera{};
         resetDataPack();
         deleteAllTextures();
@@ -206,7 +206,7 @@ protected:
         g_glyphMeshes = GlyphMeshSets{};
         deleteAllTextures();
         resetDataPack();
-        g_demoConfig = savedConfig_;
+        g_renderGeometry = savedGeometry_;
     }
 
     static Mesh& glyph(int set, char c) { return g_glyphMeshes.sets[set][static_cast<size_t>(c - kFirstGlyphCode)]; }
@@ -271,7 +271,7 @@ protected:
     std::vector<unsigned char> pixels;
 
 private:
-    DemoConfig savedConfig_;
+    RenderGeometry savedGeometry_;
 };
 
 // [SECTION] Placement

@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "gfx/gl.h"
-#include "shell/demo_config.h"
+#include "gfx/render_geometry.h"
 #include "tests/support/gl_context.h"
 
 namespace {
@@ -19,7 +18,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(testing_support::ensureHiddenGlContext());
         g_camera = Camera{};
-        g_demoConfig.contentAspect = kContentAspect;
+        g_renderGeometry.contentAspect = kContentAspect;
     }
     void TearDown() override {
         g_camera = Camera{};
@@ -44,11 +43,6 @@ void expectVec3Near(const Vec3& actual, const Vec3& expected, float tolerance = 
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
     EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
-Vec3 normalizedCopy(Vec3 v) {
-    normalize(v);
-    return v;
 }
 
 TEST_F(CameraTest, StartsWithTheDocumentedValues) {
@@ -89,7 +83,7 @@ TEST_F(CameraTest, InitialCameraLooksDownMinusZFromOne) {
 }
 
 TEST_F(CameraTest, ProjectionFollowsContentAspect) {
-    g_demoConfig.contentAspect = 2.0f;
+    g_renderGeometry.contentAspect = 2.0f;
     applyCamera();
     const Matrix projection = glMatrix(GL_PROJECTION_MATRIX);
     EXPECT_NEAR(projection.m[0] * 2.0f, projection.m[5], 1e-5f);
@@ -164,77 +158,35 @@ TEST_F(CameraTest, ResetMatricesLoadsIdentityEverywhere) {
     EXPECT_EQ(mode, GL_MODELVIEW);
 }
 
-// [SECTION] Camera block
+// [SECTION] Placement
 
-// Script variables as the effect getters see them: floats carry as many
-// components as their declared type has.
-class FakeVariables : public CameraVariables {
-public:
-    std::map<std::string, int> ints;
-    std::map<std::string, std::vector<float>> floats;
-    std::vector<std::string> asked;
-
-    void getInt(const char* name, int& value) override {
-        asked.push_back(name);
-        auto it = ints.find(name);
-        if (it != ints.end()) value = it->second;
+// Where the modelview left by a placement puts the object-space point p.
+Vec3 placed(const Placement& placement, bool aboutPivot, const Vec3& p) {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    if (aboutPivot) {
+        applyPlacementAboutPivot(placement);
+    } else {
+        applyPlacementPivotAtPosition(placement);
     }
-    void getFloats(const char* name, float* values) override {
-        asked.push_back(name);
-        auto it = floats.find(name);
-        if (it == floats.end()) return;
-        for (size_t i = 0; i < it->second.size(); ++i) values[i] = it->second[i];
-    }
-};
-
-TEST_F(CameraTest, BlockWithSetCameraZeroKeepsTheCameraButApplies) {
-    g_camera.position = {4, 5, 6};
-    g_camera.zoom = 1.5f;
-    g_camera.viewMatrix.m[0] = 42.0f;
-    FakeVariables variables;
-    variables.ints["setCamera"] = 0;
-    variables.floats["cameraPos"] = {9, 9, 9};
-    readCameraBlock(variables);
-    EXPECT_EQ(variables.asked, std::vector<std::string>{"setCamera"});
-    expectVec3Near(g_camera.position, {4, 5, 6}, 0.0f);
-    EXPECT_EQ(g_camera.zoom, 1.5f);
-    EXPECT_NE(g_camera.viewMatrix.m[0], 42.0f);  // applyCamera ran
+    Matrix m;
+    glGetFloatv(GL_MODELVIEW_MATRIX, m.m);
+    Vec4 v{p.x, p.y, p.z, 1.0f};
+    transformPoint(v, m);
+    return {v.x, v.y, v.z};
 }
 
-TEST_F(CameraTest, BlockReadsEveryFieldAndApplies) {
-    FakeVariables variables;
-    variables.ints["setCamera"] = 1;
-    variables.floats["cameraPos"] = {0, 0, 10};
-    variables.floats["cameraLookAt"] = {0, 0, 2};
-    variables.floats["cameraRPY"] = {1, 2, 3};
-    variables.floats["cameraLookAtRPY"] = {4, 5, 6};
-    variables.floats["cameraZoom"] = {3};
-    readCameraBlock(variables);
-    const std::vector<std::string> order = {"setCamera", "cameraPos", "cameraLookAt", "cameraRPY", "cameraLookAtRPY",
-                                            "cameraZoom"};
-    EXPECT_EQ(variables.asked, order);
-    expectVec3Near(g_camera.position, {0, 0, 10}, 0.0f);
-    expectVec3Near(g_camera.lookAt, {0, 0, 2}, 0.0f);
-    expectVec3Near(g_camera.rollPitchYaw, {1, 2, 3}, 0.0f);
-    expectVec3Near(g_camera.lookAtRollPitchYaw, {4, 5, 6}, 0.0f);
-    EXPECT_EQ(g_camera.zoom, 3.0f);
-    expectVec3Near(g_camera.direction, {0, 0, -1});
-}
-
-TEST_F(CameraTest, BlockTakesOnlyTheComponentsAFieldHas) {
-    g_camera.lookAt = {7, 8, 9};
-    g_camera.rollPitchYaw = {1, 1, 1};
-    FakeVariables variables;
-    variables.ints["setCamera"] = 1;
-    variables.floats["cameraPos"] = {1, 2, 3, 99};    // declared vec4
-    variables.floats["cameraRPY"] = {5, 6};           // declared vec2: z stays
-    variables.floats["cameraZoom"] = {0.5f, 98, 97};  // declared vec3
-    readCameraBlock(variables);
-    expectVec3Near(g_camera.position, {1, 2, 3}, 0.0f);
-    expectVec3Near(g_camera.lookAt, {7, 8, 9}, 0.0f);  // untouched by the vec4
-    expectVec3Near(g_camera.rollPitchYaw, {5, 6, 1}, 0.0f);
-    EXPECT_EQ(g_camera.zoom, 0.5f);
-    expectVec3Near(g_camera.direction, normalizedCopy({6, 6, 6}));
+TEST_F(CameraTest, PlacementsScaleShiftTurnAndMove) {
+    // Scale 2, pivot (0.5, 0, 0), a quarter turn about y, position (1, 2, 3):
+    // (1, 0, 0) scales to (2, 0, 0), is shifted by -pivot to (1.5, 0, 0) and
+    // turned to (0, 0, -1.5).
+    const Placement placement{{1, 2, 3}, {0.5f, 0, 0}, {0, 90, 0}, {2, 2, 2}};
+    expectVec3Near(placed(placement, true, {1, 0, 0}), {1.5f, 2, 1.5f});  // the pivot goes back
+    expectVec3Near(placed(placement, false, {1, 0, 0}), {1, 2, 1.5f});    // the pivot lands on the position
+    // Rotations apply about x first, then y, then z (the point meets z's first).
+    const Placement turns{{}, {}, {90, 0, 90}, {1, 1, 1}};
+    expectVec3Near(placed(turns, true, {1, 0, 0}), {0, 0, 1});
+    expectVec3Near(placed(Placement{}, true, {1, 2, 3}), {1, 2, 3});  // the default places nothing
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "gfx/gl.h"
 #include "gfx/texture.h"
-#include "shell/demo_config.h"
+#include "gfx/render_geometry.h"
 #include "tests/support/gl_context.h"
 
 namespace {
@@ -61,8 +61,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(contextReady) << "no GL context";
         ASSERT_TRUE(targetComplete) << "render target incomplete";
-        g_demoConfig.renderWidth = kSide;
-        g_demoConfig.renderHeight = kSide;
+        g_renderGeometry.renderWidth = kSide;
+        g_renderGeometry.renderHeight = kSide;
         gl::BindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
         glViewport(0, 0, kSide, kSide);
         glDisable(GL_BLEND);
@@ -226,7 +226,7 @@ TEST_F(ShadowMapTest, ShadowPassStoresCasterDepthAndRestoresState) {
     EXPECT_EQ(cullFace, GL_BACK);
     EXPECT_EQ(depthFunc, GL_LEQUAL);
     drawSquare(0, 0, 1, 0.5f);
-    g_demoConfig.renderWidth = kSide / 2;  // the viewport goes back to the render size
+    g_renderGeometry.renderWidth = kSide / 2;  // the viewport goes back to the render size
     endShadowPass(1);
 
     // Orthographic depth of the caster: (distance - near) / (far - near) = 3 / 9.

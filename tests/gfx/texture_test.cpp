@@ -10,7 +10,7 @@
 #include "gfx/render_target.h"
 #include "platform/debug_log.h"
 #include "platform/message.h"
-#include "shell/demo_config.h"
+#include "gfx/render_geometry.h"
 #include "tests/gfx/image_files.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/temp_dir.h"
@@ -89,9 +89,9 @@ class TextureTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(testing_support::ensureHiddenGlContext(64, 64));
-        savedConfig_ = g_demoConfig;
-        g_demoConfig.renderWidth = 32;
-        g_demoConfig.renderHeight = 16;
+        savedGeometry_ = g_renderGeometry;
+        g_renderGeometry.renderWidth = 32;
+        g_renderGeometry.renderHeight = 16;
         deleteAllTextures();
         platform::setMessageHook([this](const std::string& caption, const std::string& text) {
             messages.push_back(caption + ": " + text);
@@ -112,14 +112,14 @@ protected:
     void TearDown() override {
         deleteAllTextures();
         platform::setMessageHook(nullptr);
-        g_demoConfig = savedConfig_;
+        g_renderGeometry = savedGeometry_;
         glDisable(GL_TEXTURE_2D);
     }
 
     std::vector<std::string> messages;
 
 private:
-    DemoConfig savedConfig_;
+    RenderGeometry savedGeometry_;
 };
 
 // [SECTION] Registry and creation

@@ -12,7 +12,9 @@
 #include "platform/message.h"
 #include "script/effect.h"
 #include "script/effect_factory.h"
+#include "script/evaluator.h"
 #include "script/value.h"
+#include "tests/support/gl_context.h"
 
 namespace {
 
@@ -232,6 +234,74 @@ TEST(EffectPrologue, AScriptThatFailsToRunIsFatal) {
     EXPECT_NE(shown[0].find("dot.fx"), std::string::npos) << shown[0];
     platform::setMessageHook(nullptr);
     setFatalEndHandler(nullptr);
+}
+
+// [SECTION] Camera block and placement
+
+// An effect whose script declares what the camera block and placements read.
+class EffectScene : public EffectGetters {
+protected:
+    void load(const std::string& script) {
+        ASSERT_TRUE(testing_support::ensureHiddenGlContext());
+        ASSERT_TRUE(parseScript(effect.program, effect.variables, script, {})) << messages.back().text;
+        ASSERT_TRUE(runScript(effect.program));
+    }
+};
+
+TEST_F(EffectScene, CameraBlockWithSetCameraZeroKeepsTheCameraButApplies) {
+    load("int setCamera = 0;");  // no camera variables needed
+    g_camera.position = {4, 5, 6};
+    g_camera.lookAt = {0, 0, 0};
+    g_camera.zoom = 1.5f;
+    g_camera.viewMatrix.m[0] = 42.0f;
+    effect.readCameraBlock();
+    EXPECT_EQ(g_camera.position.x, 4.0f);
+    EXPECT_EQ(g_camera.zoom, 1.5f);
+    EXPECT_NE(g_camera.viewMatrix.m[0], 42.0f);  // applyCamera ran
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(EffectScene, CameraBlockTakesOnlyTheComponentsAFieldHas) {
+    g_camera = Camera{};
+    g_camera.rollPitchYaw = {1, 1, 1};
+    load("int setCamera = 1; vec4 cameraPos = vec4(1, 2, 3, 99); vec3 cameraLookAt = vec3(7, 8, 9);"
+         "vec2 cameraRPY = vec2(5, 6); vec3 cameraLookAtRPY = vec3(4, 5, 6); vec3 cameraZoom = vec3(0.5, 98, 97);");
+    effect.readCameraBlock();
+    EXPECT_EQ(g_camera.position.z, 3.0f);
+    EXPECT_EQ(g_camera.lookAt.x, 7.0f);  // untouched by cameraPos' fourth component
+    EXPECT_EQ(g_camera.rollPitchYaw.y, 6.0f);
+    EXPECT_EQ(g_camera.rollPitchYaw.z, 1.0f);  // a vec2 leaves z
+    EXPECT_EQ(g_camera.lookAtRollPitchYaw.z, 6.0f);
+    EXPECT_EQ(g_camera.zoom, 0.5f);
+    EXPECT_NEAR(g_camera.direction.x, 0.57735f, 1e-5f);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(EffectScene, CameraBlockNeedsEveryCameraVariable) {
+    load("int setCamera = 1; vec3 cameraPos; vec3 cameraLookAt; vec3 cameraRPY; vec3 cameraLookAtRPY;");
+    effect.readCameraBlock();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "RUNTIME EFFECT ERROR");
+    EXPECT_EQ(messages[0].text, "Missing variable  \n float cameraZoom\n\n from\n fx/a.fx\n\n");
+}
+
+TEST_F(EffectScene, PlacementReadsItsFourVariablesAtAnIndex) {
+    load("vec3 lathePos[2]; lathePos[1] = vec3(1, 2, 3); vec3 latheCen[2]; latheCen[1] = vec3(4, 5, 6);"
+         "vec3 latheRot[2]; latheRot[1] = vec3(7, 8, 9); vec3 latheSca[2]; latheSca[1] = vec3(2, 2, 2);"
+         "int meshPos; vec3 meshCen; vec3 meshRot; vec3 meshSca;");
+    const Placement second = effect.readPlacement("lathe", 1);
+    EXPECT_EQ(second.position.y, 2.0f);
+    EXPECT_EQ(second.centre.z, 6.0f);
+    EXPECT_EQ(second.rotation.x, 7.0f);
+    EXPECT_EQ(second.scale.y, 2.0f);
+    // A variable of another type keeps the field's default; zeros are zeros.
+    const Placement mesh = effect.readPlacement("mesh");
+    EXPECT_EQ(mesh.position.x, 0.0f);
+    EXPECT_EQ(mesh.scale.x, 0.0f);
+    EXPECT_TRUE(messages.empty());
+    effect.readPlacement("missing");
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages[0].text.find("float missingPos"), std::string::npos) << messages[0].text;
 }
 
 // [SECTION] Factory

@@ -12,7 +12,7 @@
 
 #include "datapack/datapack.h"
 #include "gfx/texture.h"
-#include "shell/demo_config.h"
+#include "gfx/render_geometry.h"
 #include "tests/gfx/image_files.h"
 #include "tests/script/script_harness.h"
 #include "tests/support/gl_context.h"
@@ -498,7 +498,7 @@ TEST_F(TextureInitialisers, LoadAndMake) {
               (std::vector<std::string>{"scriptMade", "scriptSquare", "input"}));
     EXPECT_EQ(sizeOf("scriptMade"), (std::vector<int>{64, 32}));
     EXPECT_EQ(sizeOf("scriptSquare"), (std::vector<int>{16, 16}));
-    EXPECT_EQ(sizeOf("scriptFull"), (std::vector<int>{g_demoConfig.renderWidth, g_demoConfig.renderHeight}));
+    EXPECT_EQ(sizeOf("scriptFull"), (std::vector<int>{g_renderGeometry.renderWidth, g_renderGeometry.renderHeight}));
 }
 
 TEST_F(TextureInitialisers, BlanksAroundCommasKeepTheMeaning) {

@@ -150,9 +150,11 @@ TEST(Geometry, RenderSizeIsLargestPowerOfTwo) {
         DemoConfig config;
         config.width = c.width;
         config.height = c.height;
-        settleOutputGeometry(config);
-        EXPECT_EQ(config.renderWidth, c.renderWidth) << c.width;
-        EXPECT_EQ(config.renderHeight, c.renderHeight) << c.height;
+        const RenderGeometry geometry = settleOutputGeometry(config);
+        EXPECT_EQ(geometry.renderWidth, c.renderWidth) << c.width;
+        EXPECT_EQ(geometry.renderHeight, c.renderHeight) << c.height;
+        EXPECT_EQ(geometry.outputWidth, c.width);
+        EXPECT_EQ(geometry.outputHeight, c.height);
     }
 }
 
@@ -161,9 +163,8 @@ TEST(Geometry, AspectsFollowFullscreen) {
     config.width = 800;
     config.height = 600;
     config.desktopAspect = 16.0f / 10.0f;
-    settleOutputGeometry(config);
+    EXPECT_FLOAT_EQ(settleOutputGeometry(config).contentAspect, 1.7777778f);
     EXPECT_FLOAT_EQ(config.outputAspect, 800.0f / 600.0f);
-    EXPECT_FLOAT_EQ(config.contentAspect, 1.7777778f);
     config.fullscreen = true;
     settleOutputGeometry(config);
     EXPECT_FLOAT_EQ(config.outputAspect, 1.6f);
@@ -191,13 +192,11 @@ TEST(Geometry, WindowedFallbackFitsTheDesktop) {
         config.desktopAspect = c.desktopHeight ? static_cast<float>(c.desktopWidth) / c.desktopHeight : 1.0f;
         config.fullscreen = true;
         settleOutputGeometry(config);
-        const int renderWidth = config.renderWidth;
         fallBackToWindowed(config);
         EXPECT_FALSE(config.fullscreen);
         EXPECT_EQ(config.width, c.windowWidth);
         EXPECT_EQ(config.height, c.windowHeight);
         EXPECT_FLOAT_EQ(config.outputAspect, static_cast<float>(c.windowWidth) / static_cast<float>(c.windowHeight));
-        EXPECT_EQ(config.renderWidth, renderWidth);
     }
 }
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "shell/demo_config.h"
 #include "shell/presentation.h"
 #include "tests/support/png_file.h"
 #include "tests/support/run_program.h"
@@ -186,12 +185,11 @@ TEST(Letterbox, BarsFollowTheAspects) {
         {2560, 1080, 2560.0f / 1080.0f, {320, 0, 1920, 1080}},
     };
     for (const Case& c : cases) {
-        DemoConfig config;
-        config.width = c.width;
-        config.height = c.height;
-        config.outputAspect = c.outputAspect;
-        config.contentAspect = kContentAspect;
-        const Viewport viewport = letterboxViewport(config);
+        RenderGeometry geometry;
+        geometry.outputWidth = c.width;
+        geometry.outputHeight = c.height;
+        geometry.contentAspect = kContentAspect;
+        const Viewport viewport = letterboxViewport(c.outputAspect, geometry);
         EXPECT_NEAR(viewport.x, c.expected.x, 1);
         EXPECT_NEAR(viewport.y, c.expected.y, 1) << c.width << "x" << c.height;
         EXPECT_NEAR(viewport.width, c.expected.width, 1);
