@@ -14,8 +14,8 @@
 // - An empty textureIn, or "screen", takes the current frame buffer (copied
 //   into "screen" first); any other name samples that texture, and a name
 //   not in the registry samples as black.
-// - The slopes are sampled four output pixels (g_demoConfig width and height)
-//   either side; the input is clamped at its edges.
+// - The slopes are sampled four output pixels (g_renderGeometry's output
+//   size) either side; the input is clamped at its edges.
 // - The result's alpha is 0: drawn later with alpha blending it shows nothing.
 // - Enables, blend state and the current colour are restored before the
 //   `textureOut` copy; the matrices are left at identity, texture unit 0
