@@ -37,6 +37,7 @@
 #include "tests/gfx/image_files.h"
 #include "tests/support/png_file.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/golden.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/lwo_writer.h"
@@ -704,7 +705,6 @@ TEST(BasicMeshPlayer, MissingVariableEndsTheDemo) {
 // bumpheight, the skin-textured mask lit with it.
 TEST(BasicMeshPlayer, MaskSceneMatchesTheGoldenFrame) {
     const std::filesystem::path source = DEMOPLAYER_SOURCE_DIR;
-    const std::filesystem::path golden = source / "tests/effects/golden/basicmesh.png";
     TempDir dir;
     std::string error;
     dir.write("tovrik/meshes/naamari_meta_open.lwo", tools::encodeLwo2(tools::maskMesh(false), "mask", error));
@@ -721,23 +721,7 @@ TEST(BasicMeshPlayer, MaskSceneMatchesTheGoldenFrame) {
                     "name=tovrik/fx/basicmesh/mask.fx start=36 end=52\n");
     const auto run = capture(dir, 44.0f);
     ASSERT_EQ(run.status, 0) << run.output;
-    const auto frame = dir.file("frames/frame_000000.png");
-    if (std::getenv("UPDATE_GOLDEN")) {
-        std::filesystem::copy_file(frame, golden, std::filesystem::copy_options::overwrite_existing);
-        GTEST_SKIP() << "golden image written to " << golden;
-    }
-    const Image actual = readPng(frame);
-    const Image expected = readPng(golden);
-    ASSERT_EQ(expected.width, 640) << "no golden image at " << golden;
-    ASSERT_EQ(actual.width, expected.width);
-    ASSERT_EQ(actual.height, expected.height);
-    int worst = 0;
-    size_t worstAt = 0;
-    for (size_t i = 0; i < actual.rgba.size(); ++i) {
-        const int difference = std::abs(actual.rgba[i] - expected.rgba[i]);
-        if (difference > worst) worst = difference, worstAt = i;
-    }
-    EXPECT_LE(worst, 3) << "pixel " << worstAt / 4 % 640 << ", " << worstAt / 4 / 640;
+    EXPECT_TRUE(testing_support::matchesGolden(dir.file("frames/frame_000000.png"), "basicmesh", 3));
 }
 
 }  // namespace

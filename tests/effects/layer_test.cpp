@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/gfx/image_files.h"
+#include "tests/support/golden.h"
 #include "tests/support/png_file.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -569,21 +570,8 @@ TEST(LayerGolden, IntroFrame) {
     const auto run = testing_support::runPlayer(
         dir.path(), "--capture " + shellQuote(dir.file("frames").string()) + " --capture-rate 1 --from 9 --to 10");
     ASSERT_EQ(run.status, 0) << run.output;
-    const Image frame = readPng(dir.file("frames/frame_000000.png"));
-    ASSERT_EQ(frame.width, kOutputWidth);
-
-    const std::filesystem::path golden =
-        std::filesystem::path(DEMOPLAYER_SOURCE_DIR) / "tests/effects/golden/layer.png";
-    const char* update = std::getenv("UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        ASSERT_TRUE(writePng(golden, frame));
-    }
-    const Image expected = readPng(golden);
-    ASSERT_EQ(expected.width, frame.width) << golden;
-    ASSERT_EQ(expected.height, frame.height);
-    int worst = 0;
-    for (size_t i = 0; i < frame.rgba.size(); ++i) worst = std::max(worst, std::abs(frame.rgba[i] - expected.rgba[i]));
-    EXPECT_LE(worst, 6);
+    ASSERT_EQ(readPng(dir.file("frames/frame_000000.png")).width, kOutputWidth);
+    EXPECT_TRUE(testing_support::matchesGolden(dir.file("frames/frame_000000.png"), "layer", 6));
 }
 
 }  // namespace

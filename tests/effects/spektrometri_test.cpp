@@ -28,6 +28,7 @@
 #include "gfx/render_geometry.h"
 #include "tests/support/png_file.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/golden.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/mp3_encoder.h"
@@ -527,19 +528,8 @@ TEST_F(SpektrometriPlayer, GoldenFrameOfTheDemoScene) {
     const Image frame = frameAt(26.0f);
     ASSERT_EQ(frame.width, 640);
     ASSERT_GT(litRows(frame), 20);
-    const std::filesystem::path golden = source / "tests/effects/golden/spektrometri.png";
-    const char* update = std::getenv("UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        ASSERT_TRUE(writePng(golden, frame));
-        GTEST_SKIP() << "golden written: " << golden;
-    }
-    const Image expected = readPng(golden);
-    ASSERT_EQ(expected.width, frame.width) << golden;
-    ASSERT_EQ(expected.height, frame.height);
-    int worst = 0;
-    for (size_t i = 0; i < frame.rgba.size(); ++i)
-        worst = std::max(worst, std::abs(static_cast<int>(frame.rgba[i]) - static_cast<int>(expected.rgba[i])));
-    EXPECT_LE(worst, 8);
+    EXPECT_TRUE(testing_support::matchesGolden(dir.file("frames_" + std::to_string(captures - 1)) / "frame_000000.png",
+                                               "spektrometri", 8));
 }
 
 }  // namespace
