@@ -1,7 +1,14 @@
-// Keyboard state, focus and window-close requests, fed by pollEvents().
+// Keyboard, focus and quit requests, fed by pollEvents().
+//
 // Keys are named by their position on the keyboard (scancodes), so the
-// navigation keys work whatever the layout.
+// navigation keys work whatever the layout. Key state is kept from the key
+// events themselves, not sampled: a key that went down and up again between
+// two polls still counts as pressed at the second poll, and how long each key
+// was held is measured from the events' times, so slow frames lose no taps.
+// Events can be injected (tests, automation); they take the same path as the
+// keyboard's.
 #pragma once
+#include <cstdint>
 
 namespace platform {
 
@@ -21,10 +28,25 @@ struct InputEvents {
     bool quitRequested = false;   // the process was asked to quit (SIGINT, SIGTERM, the desktop)
 };
 
-// Drains the event queue, updating key state and focus.
-InputEvents pollEvents();
+// What a key did between the previous poll and the latest one.
+struct KeyActivity {
+    bool down = false;     // held at the latest poll, or pressed since the one before
+    bool pressed = false;  // went down since the previous poll (key repeat does not count)
+    uint32_t heldMs = 0;   // milliseconds it was held within that interval
+};
 
-bool keyDown(Key key);
+// Drains the event queue; nowMs (platform::ticksMs) ends the interval the
+// key activity covers.
+InputEvents pollEvents(uint32_t nowMs);
+
+KeyActivity keyActivity(Key key);
+bool keyDown(Key key);  // keyActivity(key).down
 bool hasFocus();
+
+// Queue what the keyboard, the window system or a signal would send.
+void injectKey(Key key, bool down);
+void injectFocus(bool focused);
+void injectWindowClose();
+void injectQuit();
 
 }  // namespace platform

@@ -103,6 +103,8 @@ void setWindowTitle(const std::string& title) {
     if (g_video.window) SDL_SetWindowTitle(g_video.window, title.c_str());
 }
 
+std::string windowTitle() { return g_video.window ? SDL_GetWindowTitle(g_video.window) : ""; }
+
 void swapWindow() {
     if (g_video.window) SDL_GL_SwapWindow(g_video.window);
 }

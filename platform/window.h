@@ -50,6 +50,7 @@ WindowStatus openWindow(const WindowRequest& request);
 DisplayMode windowSize();
 
 void setWindowTitle(const std::string& title);
+std::string windowTitle();
 void swapWindow();
 void hideCursor();
 

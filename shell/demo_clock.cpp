@@ -27,6 +27,8 @@ void DemoClock::start(uint32_t nowMs, float demoStartTime, bool rewind, std::vec
 }
 
 void DemoClock::handleJumpKeys(const NavigationKeys& keys) {
+    if (keys.keypadPlusPressed) plusHeld_ = false;
+    if (keys.keypadMinusPressed) minusHeld_ = false;
     if (keys.keypadPlus && keys.focus) {
         if (!plusHeld_ && !glideActive_) {
             plusHeld_ = true;
@@ -69,6 +71,7 @@ void DemoClock::glide() {
 }
 
 PauseChange DemoClock::handleSpace(const NavigationKeys& keys, bool musicLoaded) {
+    if (keys.spacePressed) spaceHeld_ = false;
     if (!keys.space || !keys.focus || keys.commentEditing) {
         spaceHeld_ = false;
         return PauseChange::None;
@@ -97,14 +100,17 @@ ClockPass DemoClock::pass(uint32_t nowMs, const NavigationKeys& keys, bool music
         if (paused_) {
             offsetMs_ -= delta;
         } else if (keys.focus) {
-            // Net speeds with the running clock: -39x, -4x (Shift), +41x, +6x (Shift).
+            // Net speeds with the running clock: -39x, -4x (Shift), +41x, +6x
+            // (Shift), for as long as the arrow was held within the pass.
             const int32_t factor = keys.leftShift ? 5 : 40;
-            if (keys.left) {
-                offsetMs_ -= factor * delta;
+            const uint32_t passMs = static_cast<uint32_t>(std::max(delta, 0));
+            const auto heldWithin = [passMs](uint32_t ms) { return static_cast<int32_t>(std::min(ms, passMs)); };
+            if (keys.leftMs > 0) {
+                offsetMs_ -= factor * heldWithin(keys.leftMs);
                 seekNeeded_ = true;
             }
-            if (keys.right) {
-                offsetMs_ += factor * delta;
+            if (keys.rightMs > 0) {
+                offsetMs_ += factor * heldWithin(keys.rightMs);
                 seekNeeded_ = true;
             }
         }

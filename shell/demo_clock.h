@@ -10,14 +10,22 @@
 #include <cstdint>
 #include <vector>
 
+// The navigation keys over one pass. A key is down when it is held or went
+// down since the previous pass (a tap between two slow passes still counts);
+// pressed marks a fresh press, so a key pressed again while counted as held
+// acts again. The arrows carry how long they were held during the pass, so
+// scrubbing follows time, not passes.
 struct NavigationKeys {
     bool focus = false;
     bool space = false;
-    bool left = false;
-    bool right = false;
+    bool spacePressed = false;
+    uint32_t leftMs = 0;   // Left held this long within the pass
+    uint32_t rightMs = 0;
     bool leftShift = false;
     bool keypadPlus = false;
+    bool keypadPlusPressed = false;
     bool keypadMinus = false;
+    bool keypadMinusPressed = false;
     bool commentEditing = false;  // the comment editor takes Space for typing
 };
 

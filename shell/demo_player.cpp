@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -115,16 +116,21 @@ void renderFrame(const DemoConfig& config, float demoTime, float frameDelta) {
     presentFrame(config.outputAspect, g_renderGeometry);
 }
 
+// The keys as the last poll saw them over the pass.
 NavigationKeys readNavigationKeys() {
     using platform::Key;
+    using platform::keyActivity;
     NavigationKeys keys;
     keys.focus = platform::hasFocus();
-    keys.space = platform::keyDown(Key::Space);
-    keys.left = platform::keyDown(Key::Left);
-    keys.right = platform::keyDown(Key::Right);
-    keys.leftShift = platform::keyDown(Key::LeftShift);
-    keys.keypadPlus = platform::keyDown(Key::KeypadPlus);
-    keys.keypadMinus = platform::keyDown(Key::KeypadMinus);
+    keys.space = keyActivity(Key::Space).down;
+    keys.spacePressed = keyActivity(Key::Space).pressed;
+    keys.leftMs = keyActivity(Key::Left).heldMs;
+    keys.rightMs = keyActivity(Key::Right).heldMs;
+    keys.leftShift = keyActivity(Key::LeftShift).down;
+    keys.keypadPlus = keyActivity(Key::KeypadPlus).down;
+    keys.keypadPlusPressed = keyActivity(Key::KeypadPlus).pressed;
+    keys.keypadMinus = keyActivity(Key::KeypadMinus).down;
+    keys.keypadMinusPressed = keyActivity(Key::KeypadMinus).pressed;
     return keys;
 }
 
@@ -147,7 +153,7 @@ struct FpsCounter {
 
 enum class LoopEnd { Finished, WindowClosed };
 
-
+std::function<void(const PassReport&)> g_passHook;
 
 LoopEnd runMainLoop(const DemoConfig& config, platform::Music* music, const std::vector<float>& jumpMarks) {
     FpsCounter fps;
@@ -155,11 +161,15 @@ LoopEnd runMainLoop(const DemoConfig& config, platform::Music* music, const std:
     DemoClock clock;
     clock.start(platform::ticksMs(), config.demoStartTime, config.rewind, jumpMarks);
     uint32_t lastRenderTick = 0;
+    platform::pollEvents(platform::ticksMs());  // key activity starts with the loop
     char title[128];
 
-    while (true) {
-        const NavigationKeys keys = readNavigationKeys();
+    for (int passNumber = 0;; ++passNumber) {
+        // Events first, so the keys cover the whole time since the previous pass.
         const uint32_t now = platform::ticksMs();
+        const platform::InputEvents events = platform::pollEvents(now);
+        if (events.closeRequested) return LoopEnd::WindowClosed;
+        const NavigationKeys keys = readNavigationKeys();
         const ClockPass pass = clock.pass(now, keys, music != nullptr);
         if (music && pass.pauseChange != PauseChange::None) music->setPaused(clock.paused());
         if (music && pass.seekMusic) music->setPositionMs(static_cast<uint32_t>(pass.demoTime * 1000.0f));
@@ -171,9 +181,6 @@ LoopEnd runMainLoop(const DemoConfig& config, platform::Music* music, const std:
             fps.count(now);
         }
 
-        const platform::InputEvents events = platform::pollEvents();
-        if (events.closeRequested) return LoopEnd::WindowClosed;
-
         if (now == lastRenderTick) {
             platform::sleepMs(1);
         } else {
@@ -181,6 +188,7 @@ LoopEnd runMainLoop(const DemoConfig& config, platform::Music* music, const std:
             renderFrame(config, pass.demoTime, pass.frameDelta);
         }
         platform::swapWindow();
+        if (g_passHook) g_passHook({passNumber, now, pass.demoTime, clock.paused()});
 
         if (events.quitRequested || platform::keyDown(platform::Key::Escape)) return LoopEnd::Finished;
         if (!(kDemoEndTime + 1.0f > pass.demoTime)) return LoopEnd::Finished;
@@ -210,7 +218,7 @@ bool runCapture(const DemoConfig& config, const PlayerOptions& options, platform
             return false;
         }
         platform::swapWindow();
-        if (platform::pollEvents().quitRequested) {
+        if (platform::pollEvents(platform::ticksMs()).quitRequested) {
             std::fprintf(stderr, "capture: interrupted after %d frames\n", capture.framesWritten());
             return false;
         }
@@ -259,6 +267,8 @@ void shutDown(const DemoConfig& config, std::unique_ptr<platform::Music>& music)
 
 }  // namespace
 
+void setPassHook(std::function<void(const PassReport&)> hook) { g_passHook = std::move(hook); }
+
 int runDemoPlayer(int argc, const char* const* argv) {
     PlayerOptions options;
     std::string error;
@@ -285,6 +295,11 @@ int runDemoPlayer(int argc, const char* const* argv) {
     }
     const bool capturing = !options.captureDir.empty();
     if (options.check || capturing) options.headless = true;
+    // A fresh start, also when a process plays more than once (tests).
+    g_demoConfig = DemoConfig{};
+    g_renderGeometry = RenderGeometry{};
+    g_demoTimeline.effects.clear();
+    resetDataPack();
     platform::enableDebugLog(options.debugLog);
     registerEffectClasses();
     platform::setMessagesHeadless(options.headless);

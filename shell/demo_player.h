@@ -1,6 +1,8 @@
 // The player program: start-up, window and GL context, resources, music,
 // the main loop (or frame capture), and shutdown, in that fixed order.
 #pragma once
+#include <cstdint>
+#include <functional>
 
 // Exit statuses of the player.
 enum ExitStatus : int {
@@ -11,3 +13,16 @@ enum ExitStatus : int {
 };
 
 int runDemoPlayer(int argc, const char* const* argv);
+
+// What one pass of the main loop did, for tests and automation.
+struct PassReport {
+    int pass = 0;         // 0 for the first pass
+    uint32_t nowMs = 0;   // the tick the pass read
+    float demoTime = 0.0f;
+    bool paused = false;
+};
+
+// Called at the end of every main-loop pass (after the swap), before the
+// loop decides whether to end; it may inject input (platform/input.h) or
+// sleep to slow the loop. An empty hook removes it.
+void setPassHook(std::function<void(const PassReport&)> hook);

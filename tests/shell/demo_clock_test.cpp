@@ -34,6 +34,15 @@ NavigationKeys with(bool NavigationKeys::*key, bool shift = false) {
     return keys;
 }
 
+// An arrow held through the whole pass (the clock takes no more than the
+// pass lasted).
+NavigationKeys with(uint32_t NavigationKeys::*arrow, bool shift = false) {
+    NavigationKeys keys = ClockDriver::focused();
+    keys.*arrow = UINT32_MAX;
+    keys.leftShift = shift;
+    return keys;
+}
+
 TEST(DemoClock, FollowsTicksFromTheStartTime) {
     ClockDriver driver(60.0f);
     const ClockPass first = driver.step();
@@ -48,15 +57,15 @@ TEST(DemoClock, FollowsTicksFromTheStartTime) {
 TEST(DemoClock, ScrubbingSpeedsPerArrowAndShift) {
     struct Case {
         const char* name;
-        bool NavigationKeys::*key;
+        uint32_t NavigationKeys::*key;
         bool shift;
         float perTenMs;  // demo seconds per 10 ms pass
     };
     const Case cases[] = {
-        {"Left", &NavigationKeys::left, false, -0.39f},
-        {"LeftShift", &NavigationKeys::left, true, -0.04f},
-        {"Right", &NavigationKeys::right, false, 0.41f},
-        {"RightShift", &NavigationKeys::right, true, 0.06f},
+        {"Left", &NavigationKeys::leftMs, false, -0.39f},
+        {"LeftShift", &NavigationKeys::leftMs, true, -0.04f},
+        {"Right", &NavigationKeys::rightMs, false, 0.41f},
+        {"RightShift", &NavigationKeys::rightMs, true, 0.06f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,21 +80,21 @@ TEST(DemoClock, ScrubbingSpeedsPerArrowAndShift) {
 TEST(DemoClock, BothArrowsAddUp) {
     ClockDriver driver(100.0f);
     driver.step();
-    NavigationKeys keys = with(&NavigationKeys::left);
-    keys.right = true;
+    NavigationKeys keys = with(&NavigationKeys::leftMs);
+    keys.rightMs = UINT32_MAX;
     EXPECT_NEAR(driver.step(keys).frameDelta, 0.01f, 1e-4f);
 }
 
 TEST(DemoClock, NavigationNeedsRewindAndFocus) {
     ClockDriver off(10.0f, /*rewind=*/false);
     off.step();
-    EXPECT_NEAR(off.step(with(&NavigationKeys::left)).frameDelta, 0.01f, 1e-5f);
+    EXPECT_NEAR(off.step(with(&NavigationKeys::leftMs)).frameDelta, 0.01f, 1e-5f);
     off.step(with(&NavigationKeys::space));
     EXPECT_FALSE(off.clock.paused());
 
     ClockDriver unfocused(10.0f);
     unfocused.step();
-    NavigationKeys keys = with(&NavigationKeys::left);
+    NavigationKeys keys = with(&NavigationKeys::leftMs);
     keys.focus = false;
     EXPECT_NEAR(unfocused.step(keys).frameDelta, 0.01f, 1e-5f);
 }
@@ -94,7 +103,7 @@ TEST(DemoClock, CannotGoBelowZero) {
     ClockDriver driver(0.5f);
     driver.step();
     const float before = driver.clock.demoTime();
-    const ClockPass pass = driver.step(with(&NavigationKeys::left), 20);
+    const ClockPass pass = driver.step(with(&NavigationKeys::leftMs), 20);
     // 0.5 s - 39 x 20 ms would be negative: the offset keeps its old value.
     EXPECT_NEAR(pass.demoTime, before + 0.02f, 1e-5f);
     EXPECT_GE(pass.demoTime, 0.0f);
@@ -124,7 +133,36 @@ TEST(DemoClock, ArrowsScrubWhilePausedIsIgnored) {
     driver.step();
     driver.step(with(&NavigationKeys::space));
     const float stopped = driver.clock.demoTime();
-    EXPECT_FLOAT_EQ(driver.step(with(&NavigationKeys::right)).demoTime, stopped);
+    EXPECT_FLOAT_EQ(driver.step(with(&NavigationKeys::rightMs)).demoTime, stopped);
+}
+
+// Keys from slow passes: a tap that began and ended between two passes
+// still acts, a fresh press of a key counted as held acts again, and an arrow
+// scrubs for as long as it was held, not for the whole pass.
+TEST(DemoClock, TapsBetweenSlowPassesAreNotLost) {
+    ClockDriver driver(20.0f);
+    driver.step();
+    NavigationKeys tap = with(&NavigationKeys::space);
+    tap.spacePressed = true;
+    EXPECT_EQ(driver.step(tap, 300).pauseChange, PauseChange::Paused);
+    // Held on from that tap's pass, then let go and tapped again before the next pass.
+    EXPECT_EQ(driver.step(tap, 300).pauseChange, PauseChange::Resumed);
+    NavigationKeys held = with(&NavigationKeys::space);
+    EXPECT_EQ(driver.step(held, 300).pauseChange, PauseChange::None);
+
+    NavigationKeys scrub = ClockDriver::focused();
+    scrub.leftMs = 100;  // of a 300 ms pass
+    const float before = driver.clock.demoTime();
+    EXPECT_NEAR(driver.step(scrub, 300).demoTime, before + 0.3f - 4.0f, 1e-3f);
+
+    ClockDriver marks(0.0f, true, {5.0f, 10.0f});
+    marks.step();
+    NavigationKeys plus = with(&NavigationKeys::keypadPlus);
+    plus.keypadPlusPressed = true;
+    marks.step(plus, 300);
+    while (marks.clock.gliding()) marks.step(with(&NavigationKeys::keypadPlus), 300);  // held on
+    marks.step(plus, 300);  // let go and pressed again between two passes
+    EXPECT_TRUE(marks.clock.gliding());
 }
 
 TEST(DemoClock, CommentEditingKeepsSpaceForTyping) {

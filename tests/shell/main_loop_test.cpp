@@ -1,0 +1,208 @@
+// The real main loop, run in this process on a small headless demo and driven
+// through input injected at the platform layer between passes: pausing with
+// the music following, scrubbing, gliding to jump marks, Escape, a closed
+// window, a quit request, the end at 301 s, the title read-out, and key taps
+// that begin and end between two slow passes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/music.h"
+#include "platform/window.h"
+#include "shell/demo_player.h"
+#include "tests/support/temp_dir.h"
+#include "tools/mp3_encoder.h"
+
+namespace {
+
+using platform::Key;
+using testing_support::TempDir;
+
+std::vector<unsigned char> silentTrack(double seconds) {
+    const int rate = 22050;
+    std::vector<int16_t> samples(static_cast<size_t>(seconds * rate) * 2);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>((i % 200) * 20);
+    return tools::encodeMp3(samples, 2, rate, 64);
+}
+
+struct PassSeen {
+    PassReport report;
+    bool musicPaused = false;
+    uint32_t musicMs = 0;
+    std::string title;
+};
+
+// One run of the player on a demo directory with an empty timeline and a
+// 20 s track; the hook sees every pass and may inject input (it is removed
+// when the run ends).
+class MainLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.write("demo.vtl", "config = demo.cfg\ntimeline = timeline.txt\n");
+        dir.write("timeline.txt", "");
+        static const std::vector<unsigned char> track = silentTrack(20.0);
+        dir.write("tovrik/quellon.mp3", track);
+    }
+
+    int play(const std::string& configLines, std::function<void(const PassSeen&)> onPass,
+             std::vector<std::string> arguments = {}) {
+        dir.write("demo.cfg", "[config]\ndialog 0\nmakefilelist 1\nresolution 640 360\n" + configLines);
+        setPassHook([&](const PassReport& report) {
+            PassSeen seen{report, false, 0, {}};
+            if (platform::Music* music = platform::demoMusic()) {
+                seen.musicPaused = music->paused();
+                seen.musicMs = music->positionMs();
+            }
+            seen.title = platform::windowTitle();
+            passes.push_back(seen);
+            // A runaway loop ends the test instead of hanging it.
+            if (report.pass > 3000) platform::injectQuit();
+            onPass(seen);
+        });
+        std::vector<std::string> args = {"demoplayer", "-C", dir.path().string(), "--headless"};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<const char*> argv;
+        for (const std::string& arg : args) argv.push_back(arg.c_str());
+        const int status = runDemoPlayer(static_cast<int>(argv.size()), argv.data());
+        setPassHook({});
+        return status;
+    }
+
+    // Down and up before the next pass looks: a tap the old polling never saw.
+    static void tap(Key key) {
+        platform::injectKey(key, true);
+        platform::injectKey(key, false);
+    }
+
+    // Held for about ms between two passes; returns how long it really was.
+    static uint32_t hold(Key key, uint32_t ms) {
+        const uint32_t down = platform::ticksMs();
+        platform::injectKey(key, true);
+        platform::sleepMs(ms);
+        platform::injectKey(key, false);
+        return platform::ticksMs() - down;
+    }
+
+    TempDir dir;
+    testing_support::ScopedCwd cwd{std::filesystem::current_path()};
+    std::vector<PassSeen> passes;
+};
+
+TEST_F(MainLoop, SpaceTapsPauseAndResumeWithTheMusicFollowing) {
+    // Slow passes: every key below goes down and up between two of them.
+    const int status = play("rewind 1\ndemoStartTime 5\n", [](const PassSeen& seen) {
+        platform::sleepMs(120);
+        if (seen.report.pass == 0) platform::injectFocus(true);
+        if (seen.report.pass == 3 || seen.report.pass == 8) tap(Key::Space);
+        if (seen.report.pass == 12) platform::injectQuit();
+    });
+    EXPECT_EQ(status, 0);
+    ASSERT_GE(passes.size(), 13u);
+    // The tap after pass 3 pauses pass 4: time stands still, the music stops.
+    EXPECT_FALSE(passes[3].report.paused);
+    for (int i = 4; i <= 8; ++i) {
+        EXPECT_TRUE(passes[i].report.paused) << i;
+        EXPECT_TRUE(passes[i].musicPaused) << i;
+        EXPECT_EQ(passes[i].report.demoTime, passes[4].report.demoTime) << i;
+    }
+    // The second tap resumes: the music is moved to the demo time and plays.
+    EXPECT_FALSE(passes[9].report.paused);
+    EXPECT_FALSE(passes[9].musicPaused);
+    EXPECT_NEAR(passes[9].musicMs / 1000.0, passes[9].report.demoTime, 0.05);
+    EXPECT_GT(passes[11].report.demoTime, passes[9].report.demoTime);
+    EXPECT_NE(dir.read("datapack.txt").find("demo.cfg"), std::string::npos) << "a quit request writes the file list";
+}
+
+TEST_F(MainLoop, ArrowsScrubByHowLongTheyWereHeld) {
+    struct Case {
+        Key key;
+        bool shift;
+        double speed;  // demo seconds per second held, the running clock included
+    };
+    const Case cases[] = {{Key::Right, false, 41.0}, {Key::Left, false, -39.0}, {Key::Right, true, 6.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.key) * 10 + c.shift);
+        passes.clear();
+        uint32_t heldMs = 0;
+        const int status = play("rewind 1\ndemoStartTime 100\n", [&](const PassSeen& seen) {
+            if (seen.report.pass == 0) platform::injectFocus(true);
+            if (seen.report.pass == 3) {
+                if (c.shift) platform::injectKey(Key::LeftShift, true);
+                heldMs = hold(c.key, 200);
+                if (c.shift) platform::injectKey(Key::LeftShift, false);
+            }
+            if (seen.report.pass == 5) platform::injectQuit();
+        });
+        EXPECT_EQ(status, 0);
+        ASSERT_GE(passes.size(), 5u);
+        const double moved = passes[4].report.demoTime - passes[3].report.demoTime;
+        const double pass = (passes[4].report.nowMs - passes[3].report.nowMs) / 1000.0;
+        const double held = heldMs / 1000.0;
+        // The scrub follows the hold, not the pass it fell in.
+        EXPECT_NEAR(moved, c.speed * held + (pass - held), std::fabs(c.speed) * 0.01 + 0.02) << "pass " << pass;
+    }
+}
+
+TEST_F(MainLoop, KeypadTapsGlideToTheJumpMarks) {
+    const int status = play("rewind 1\n", [](const PassSeen& seen) {
+        platform::sleepMs(20);
+        if (seen.report.pass == 0) platform::injectFocus(true);
+        if (seen.report.pass == 2) tap(Key::KeypadPlus);
+        if (seen.report.pass == 80) platform::injectQuit();
+    }, {"--jump-marks", "60,8"});
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(passes.size(), 82u) << "the quit is seen by the pass after the one that asked";
+    // About 0.2 s of demo time per pass up to the first mark after the start, then on at the clock's pace.
+    int glidePasses = 0;
+    while (glidePasses < 80 && passes[3 + glidePasses].report.demoTime < 8.0f) ++glidePasses;
+    EXPECT_NEAR(glidePasses, 8.0 / 0.22, 6);
+    EXPECT_NEAR(passes.back().report.demoTime, 8.0 + 2.0, 1.5);
+}
+
+TEST_F(MainLoop, EscapeTapEndsAndWritesTheFileList) {
+    const int status = play("", [](const PassSeen& seen) {
+        platform::sleepMs(120);
+        if (seen.report.pass == 2) tap(Key::Escape);  // no focus needed
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(passes.size(), 4u) << "the pass after the tap is the last";
+    EXPECT_TRUE(std::filesystem::exists(dir.file("datapack.txt")));
+}
+
+TEST_F(MainLoop, ClosingTheWindowEndsAtOnceWithoutTheFileList) {
+    const int status = play("", [](const PassSeen& seen) {
+        if (seen.report.pass == 2) platform::injectWindowClose();
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(passes.size(), 3u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("datapack.txt")));
+}
+
+TEST_F(MainLoop, EndsAt301SecondsAndShowsTheTitleReadOut) {
+    const uint32_t started = platform::ticksMs();
+    const int status = play("fps 1\ndemoStartTime 299.5\n", [](const PassSeen&) { platform::sleepMs(5); });
+    EXPECT_EQ(status, 0);
+    ASSERT_FALSE(passes.empty());
+    EXPECT_GE(passes.back().report.demoTime, 301.0f);
+    EXPECT_LT(passes[passes.size() - 2].report.demoTime, 301.0f);
+    EXPECT_LT(platform::ticksMs() - started, 20000u);
+    // The read-out: revision, loop passes in the last whole second, time.
+    const std::regex readOut(R"(BUILD-REV: 1759   FPS: (\d+)   TIME: (\d+\.\d{3}))");
+    std::smatch match;
+    const std::string& last = passes.back().title;
+    ASSERT_TRUE(std::regex_match(last, match, readOut)) << last;
+    int passesInFirstSecond = 0;
+    for (const PassSeen& seen : passes)
+        passesInFirstSecond += seen.report.nowMs - passes.front().report.nowMs < 1000 ? 1 : 0;
+    EXPECT_NEAR(std::stoi(match[1]), passesInFirstSecond, 3);
+    EXPECT_EQ(passes.front().title.substr(0, 30), "BUILD-REV: 1759   FPS: 0   TIM");
+}
+
+}  // namespace
