@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/contact_sheet.h"
 #include "tools/generate.h"
 #include "tools/inspect_geometry.h"
 #include "tools/inspect_image.h"
@@ -32,6 +33,8 @@ constexpr Command kCommands[] = {
     {"material", "FILE", "every field of a material as parsed", runMaterialCommand},
     {"script", "EFFECTFILE [--start S --end E --params a,b --in t0,t1 --out t --time T --step D --runs N --print NAME...]",
      "compile and run an effect's script as the timeline does, then print variables", runScriptCommand},
+    {"sheet", "FRAMES_DIR OUT.png [--columns N] [--width W]", "lay captured frames out on one contact sheet",
+     tools::runSheetCommand},
 };
 
 void printUsage(FILE* out) {
