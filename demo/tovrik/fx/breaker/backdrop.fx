@@ -29,7 +29,7 @@ float pulse;
 pulse = cos(time * 12.566371) * 0.5 + 0.5;
 // Bright on the drop, settling over three seconds.
 float light;
-light = smoothOff(t, 3) * 0.6 + 0.4 + pulse * 0.1;
+light = smoothOff(t, 3) * 0.5 + 0.6 + pulse * 0.15;
 float zoom;
 zoom = t * 0.02 + 1.6;
 
@@ -39,7 +39,7 @@ layerBL[0] = vec3(1, -1, 0);
 layerBR[0] = vec3(-1, -1, 0);
 layerTL[0] = vec3(1, 1, 0);
 layerTR[0] = vec3(-1, 1, 0);
-layerColor[0] = vec3(0.75, 0.25, 0.7) * light;
+layerColor[0] = vec3(1, 0.4, 0.9) * light;
 layerAlpha[0] = 1;
 
 // 1: the clouds, larger than the frame, turning.
@@ -49,5 +49,5 @@ layerBL[1] = vec3(1, -1, 0);
 layerBR[1] = vec3(-1, -1, 0);
 layerTL[1] = vec3(1, 1, 0);
 layerTR[1] = vec3(-1, 1, 0);
-layerColor[1] = vec3(0.8, 0.3, 0.6) * light;
+layerColor[1] = vec3(0.9, 0.45, 0.75) * light;
 layerAlpha[1] = 0.6;

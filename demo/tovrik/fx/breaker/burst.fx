@@ -1,9 +1,15 @@
 code = breaker
+// The drop at 108: a ball of smoke (burst.lwo, 480 points) at the middle of
+// the emitter cross bursts out along its arms, then swirls back round the
+// cross as it turns and drifts. Sprites brightest on the drop, pulsing with
+// the kick (120 bpm: one beat is 0.5 s). The camera circles slowly and rises,
+// kicked towards the cross on every beat, and the smoke fades over the last two
+// seconds.
 float t = time - start;
 float fade = linearPulse(t, 0.05, length - 2, 2);
 float beat = time * 12.566371;
 float pulse = cos(beat) * 0.5 + 0.5;
-float particleAlpha = (0.14 + smoothOff(t, 3) * 0.6 + pulse * 0.06) * fade;
+float particleAlpha = (0.2 + smoothOff(t, 3) * 0.6 + pulse * 0.08) * fade;
 mesh meshParticles = "tovrik/meshes/burst.lwo";
 mesh meshBreaker = "tovrik/meshes/burst.lwo";
 int useMeshBreaker = 0;
