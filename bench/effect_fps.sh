@@ -21,6 +21,7 @@ cases=(
   "spektrometri|name=tovrik/fx/spektrometri/spectrum.fx start=20 end=52|24"
   "bumpheight|name=tovrik/fx/basicmesh/plasma_bump.fx start=36 end=52 out=maskBump|40"
   "basicmesh|name=tovrik/fx/basicmesh/plasma_bump.fx start=36 end=52 out=maskBump;;name=tovrik/fx/basicmesh/mask.fx start=36 end=52|40"
+  "breaker|name=tovrik/fx/breaker/burst.fx start=108 end=120|110"
 )
 
 printf '%-14s %8s\n' effect fps

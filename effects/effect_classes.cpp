@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "effects/basicmesh.h"
+#include "effects/breaker.h"
 #include "effects/bumpheight.h"
 #include "effects/glow.h"
 #include "effects/layer.h"
@@ -30,6 +31,7 @@ const EffectClass kEffectClasses[] = {
     {"basicmesh", constructEffect<basicmesh>},
     {"bumpheight", constructEffect<bumpheight>},
     {"layer", constructEffect<layer>},
+    {"breaker", constructEffect<breaker>},
 };
 
 }  // namespace

@@ -375,4 +375,22 @@ TriangleMesh dotsMesh() {
     return mesh;
 }
 
+TriangleMesh burstCloud() {
+    constexpr int kPoints = 480;
+    constexpr float kRadius = 1.5f;
+    const float goldenAngle = kPi * (3.0f - std::sqrt(5.0f));
+    TriangleMesh mesh;
+    for (int k = 0; k < kPoints; ++k) {
+        // Even directions; distances scrambled by a multiplicative hash so
+        // that neighbours in the spiral sit at different depths of the ball.
+        const float y = 1.0f - 2.0f * (static_cast<float>(k) + 0.5f) / kPoints;
+        const float r = std::sqrt(std::max(0.0f, 1.0f - y * y));
+        const float angle = goldenAngle * static_cast<float>(k);
+        const float fill = (static_cast<float>((static_cast<uint32_t>(k) * 2654435761u) >> 16) + 0.5f) / 65536.0f;
+        const float distance = kRadius * std::cbrt(fill);
+        mesh.points.push_back(Vec3{r * std::cos(angle), y, r * std::sin(angle)} * distance);
+    }
+    return mesh;
+}
+
 }  // namespace tools

@@ -27,4 +27,8 @@ TriangleMesh maskMesh(bool closed);
 // varying a little from dot to dot.
 TriangleMesh dotsMesh();
 
+// A loose ball of points without polygons, radius about 1.5: the particles
+// of the breaker scene, bursting out from the middle of its cross.
+TriangleMesh burstCloud();
+
 }  // namespace tools
