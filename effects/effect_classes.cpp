@@ -6,6 +6,8 @@
 #include "effects/bumpheight.h"
 #include "effects/glow.h"
 #include "effects/layer.h"
+#include "effects/projectioner.h"
+#include "effects/sorver.h"
 #include "effects/spektrometri.h"
 #include "effects/text.h"
 #include "script/effect_factory.h"
@@ -30,6 +32,9 @@ const EffectClass kEffectClasses[] = {
     {"basicmesh", constructEffect<basicmesh>},
     {"bumpheight", constructEffect<bumpheight>},
     {"layer", constructEffect<layer>},
+    {"sorver", constructEffect<sorver>},
+    {"sorverBreak", constructEffect<sorver>},
+    {"projectioner", constructEffect<projectioner>},
 };
 
 }  // namespace
