@@ -1,7 +1,7 @@
 code = sorver
 // Drive, 116 - 140: steel vases and columns turned from curves on a dark
 // floor. The columns grow out of the floor one after the other, the bottle
-// swells into an urn on the phrase at 124, the bowl breathes with the bar;
+// swells into an urn on the phrase at 124, the bowl breathes with the bar.
 // three coloured lights circle them, the third joining at 124.
 int numSorves = 5;
 curve sorveCurve = "tovrik/fx/sorver/floor.txt" "tovrik/fx/sorver/vase_slim.txt" "tovrik/fx/sorver/column_low.txt" "tovrik/fx/sorver/column_low.txt" "tovrik/fx/sorver/bowl_low.txt";
