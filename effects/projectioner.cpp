@@ -68,6 +68,10 @@ void projectioner::render(float time, float timeStep) {
     glDisable(GL_LIGHTING);
     glEnable(GL_COLOR_MATERIAL);
 
+    // The per-light pictures are summed: a coloured clear would be added
+    // once per light.
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+
     int32_t renderingMode = 0;
     getInt("renderingMode", renderingMode);
     objects_.morph(*this, numSorves);

@@ -32,6 +32,8 @@
 //   are those of sorver.
 // - numLights above kShadowMapCount (4) draws four lights (noted once on the
 //   debug log); numSorves is limited to what prepare built.
+// - Its clears use black (the pictures are summed per light; a coloured
+//   clear would add up); the clear colour is restored afterwards.
 // - The shadow passes draw into the lower-left renderHeight square of the
 //   frame buffer before it is cleared.
 // - GL state changed here is restored before the textureOut copy; the

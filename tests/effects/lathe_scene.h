@@ -185,4 +185,56 @@ inline std::string sceneScript(const Scene& scene) {
     return script + scene.extra;
 }
 
+// Every variable sorver reads (projectioner reads these too), with the type
+// word of its missing-variable message.
+struct VariableCase {
+    const char* omit;
+    const char* typeWord;
+};
+inline constexpr VariableCase kSorverVariables[] = {
+    {"numSorves", "int"},
+    {"sorveCurve", "curve"},
+    {"sorveCurve2", "curve"},
+    {"sorveDivs", "int"},
+    {"sorveRevols", "int"},
+    {"sorveAxis", "int"},
+    {"sorveTexGenMode", "int"},
+    {"sorveOutCurve", "curve"},
+    {"sorveScaleYCurve", "curve"},
+    {"sorveScaleYRepeat", "float"},
+    {"sorveScaleYOfs", "float"},
+    {"sorveScaleCenterCurve", "curve"},
+    {"sorveScaleCenterRepeat", "float"},
+    {"sorveScaleCenterOfs", "float"},
+    {"sorveRotateCenterCurve", "curve"},
+    {"sorveRotateCenterRepeat", "float"},
+    {"sorveRotateCenterOfs", "float"},
+    {"sorveMove", "int"},
+    {"sorveMoveCurve", "curve"},
+    {"sorveMoveStart", "float"},
+    {"sorveMoveEnd", "float"},
+    {"sorveMoveRepeat", "float"},
+    {"sorveMoveRotCurve", "curve"},
+    {"sorveMoveRotRepeat", "float"},
+    {"sorveMoveRotOfs", "float"},
+    {"sorveAnim", "float"},
+    {"sorveNormalInv", "int"},
+    {"sorveMaterial", "material"},
+    {"sorvePos", "float"},
+    {"sorveCen", "float"},
+    {"sorveRot", "float"},
+    {"sorveSca", "float"},
+    {"setCamera", "int"},
+    {"cameraPos", "float"},
+    {"cameraLookAt", "float"},
+    {"cameraRPY", "float"},
+    {"cameraLookAtRPY", "float"},
+    {"cameraZoom", "float"},
+    {"numLights", "int"},
+    {"lightPos", "float"},
+    {"lightColor", "float"},
+    {"lightTexture", "texture"},
+    {"lightSize", "float"},
+};
+
 }  // namespace lathe_test

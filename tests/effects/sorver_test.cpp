@@ -494,56 +494,7 @@ TEST_F(SorverRender, RestoresTheGlStateItChanges) {
 // [SECTION] Missing variables
 
 TEST_F(SorverRender, AMissingVariableIsNamedWithTheTypeItWasReadAs) {
-    struct Case {
-        const char* omit;
-        const char* typeWord;
-    };
-    const Case cases[] = {
-        {"numSorves", "int"},
-        {"sorveCurve", "curve"},
-        {"sorveCurve2", "curve"},
-        {"sorveDivs", "int"},
-        {"sorveRevols", "int"},
-        {"sorveAxis", "int"},
-        {"sorveTexGenMode", "int"},
-        {"sorveOutCurve", "curve"},
-        {"sorveScaleYCurve", "curve"},
-        {"sorveScaleYRepeat", "float"},
-        {"sorveScaleYOfs", "float"},
-        {"sorveScaleCenterCurve", "curve"},
-        {"sorveScaleCenterRepeat", "float"},
-        {"sorveScaleCenterOfs", "float"},
-        {"sorveRotateCenterCurve", "curve"},
-        {"sorveRotateCenterRepeat", "float"},
-        {"sorveRotateCenterOfs", "float"},
-        {"sorveMove", "int"},
-        {"sorveMoveCurve", "curve"},
-        {"sorveMoveStart", "float"},
-        {"sorveMoveEnd", "float"},
-        {"sorveMoveRepeat", "float"},
-        {"sorveMoveRotCurve", "curve"},
-        {"sorveMoveRotRepeat", "float"},
-        {"sorveMoveRotOfs", "float"},
-        {"sorveAnim", "float"},
-        {"sorveNormalInv", "int"},
-        {"sorveMaterial", "material"},
-        {"sorvePos", "float"},
-        {"sorveCen", "float"},
-        {"sorveRot", "float"},
-        {"sorveSca", "float"},
-        {"setCamera", "int"},
-        {"cameraPos", "float"},
-        {"cameraLookAt", "float"},
-        {"cameraRPY", "float"},
-        {"cameraLookAtRPY", "float"},
-        {"cameraZoom", "float"},
-        {"numLights", "int"},
-        {"lightPos", "float"},
-        {"lightColor", "float"},
-        {"lightTexture", "texture"},
-        {"lightSize", "float"},
-    };
-    for (const Case& c : cases) {
+    for (const lathe_test::VariableCase& c : lathe_test::kSorverVariables) {
         SCOPED_TRACE(c.omit);
         messages.clear();
         fatalEnds = 0;
