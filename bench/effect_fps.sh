@@ -21,6 +21,8 @@ cases=(
   "spektrometri|name=tovrik/fx/spektrometri/spectrum.fx start=20 end=52|24"
   "bumpheight|name=tovrik/fx/basicmesh/plasma_bump.fx start=36 end=52 out=maskBump|40"
   "basicmesh|name=tovrik/fx/basicmesh/plasma_bump.fx start=36 end=52 out=maskBump;;name=tovrik/fx/basicmesh/mask.fx start=36 end=52|40"
+  "sorver|name=tovrik/fx/sorver/lathe.fx start=116 end=140|126"
+  "projectioner|name=tovrik/fx/projectioner/stage.fx start=140 end=172|160"
 )
 
 printf '%-14s %8s\n' effect fps
