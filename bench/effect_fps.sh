@@ -22,6 +22,8 @@ cases=(
   "bumpheight|name=tovrik/fx/basicmesh/plasma_bump.fx start=36 end=52 out=maskBump|40"
   "basicmesh|name=tovrik/fx/basicmesh/plasma_bump.fx start=36 end=52 out=maskBump;;name=tovrik/fx/basicmesh/mask.fx start=36 end=52|40"
   "breaker|name=tovrik/fx/breaker/burst.fx start=108 end=120|110"
+  "sorver|name=tovrik/fx/sorver/lathe.fx start=116 end=140|126"
+  "projectioner|name=tovrik/fx/projectioner/stage.fx start=140 end=172|160"
 )
 
 printf '%-14s %8s\n' effect fps

@@ -7,6 +7,8 @@
 #include "effects/bumpheight.h"
 #include "effects/glow.h"
 #include "effects/layer.h"
+#include "effects/projectioner.h"
+#include "effects/sorver.h"
 #include "effects/spektrometri.h"
 #include "effects/text.h"
 #include "script/effect_factory.h"
@@ -32,6 +34,9 @@ const EffectClass kEffectClasses[] = {
     {"bumpheight", constructEffect<bumpheight>},
     {"layer", constructEffect<layer>},
     {"breaker", constructEffect<breaker>},
+    {"sorver", constructEffect<sorver>},
+    {"sorverBreak", constructEffect<sorver>},
+    {"projectioner", constructEffect<projectioner>},
 };
 
 }  // namespace
