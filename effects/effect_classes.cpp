@@ -6,6 +6,8 @@
 #include "effects/bumpheight.h"
 #include "effects/glow.h"
 #include "effects/layer.h"
+#include "effects/meshi.h"
+#include "effects/motion.h"
 #include "effects/spektrometri.h"
 #include "effects/text.h"
 #include "script/effect_factory.h"
@@ -30,6 +32,8 @@ const EffectClass kEffectClasses[] = {
     {"basicmesh", constructEffect<basicmesh>},
     {"bumpheight", constructEffect<bumpheight>},
     {"layer", constructEffect<layer>},
+    {"meshi", constructEffect<meshi>},
+    {"motion", constructEffect<motion>},
 };
 
 }  // namespace
