@@ -21,6 +21,8 @@ cases=(
   "spektrometri|name=tovrik/fx/spektrometri/spectrum.fx start=20 end=52|24"
   "bumpheight|name=tovrik/fx/basicmesh/plasma_bump.fx start=36 end=52 out=maskBump|40"
   "basicmesh|name=tovrik/fx/basicmesh/plasma_bump.fx start=36 end=52 out=maskBump;;name=tovrik/fx/basicmesh/mask.fx start=36 end=52|40"
+  "meshi|name=tovrik/fx/meshi/head.fx start=52 end=84|66"
+  "motion|name=tovrik/fx/motion/mask.fx start=84 end=108|100"
 )
 
 printf '%-14s %8s\n' effect fps
