@@ -29,7 +29,9 @@ std::string meshiRingTextureName(int index) {
     return name;
 }
 
-int meshiRingIndex() { return g_ringIndex; }
+int meshiRingIndex() {
+    return g_ringIndex;
+}
 
 void meshi::prepare() {
     loadMesh(kMeshiMeshFile, shapeA_, kProjection, 0);
@@ -41,8 +43,7 @@ void meshi::prepare() {
     int32_t accumNum = 1;
     getInt("accumNum", accumNum);
     accumNum_ = std::clamp<int32_t>(accumNum, 1, kMaxMeshiAccumNum);
-    for (int i = 0; i < accumNum_; ++i)
-        textureCreate(false, 0, meshiRingTextureName(i), 0, nullptr, GL_RGBA);
+    for (int i = 0; i < accumNum_; ++i) textureCreate(false, 0, meshiRingTextureName(i), 0, nullptr, GL_RGBA);
 }
 
 bool meshi::drawSubFrame(float time, int k, int accumTimes) {
@@ -61,8 +62,8 @@ bool meshi::drawSubFrame(float time, int k, int accumTimes) {
     float animFactor = 1.0f;
     getFloats("animFactor", animFactor);
     // Read as the script's interface has them; they shape nothing here.
-    for (const char* name : {"twistAxis", "twistPow", "twistY", "twistTimeY", "twistMulY", "twistX", "twistTimeX",
-                             "twistMulX"}) {
+    for (const char* name :
+         {"twistAxis", "twistPow", "twistY", "twistTimeY", "twistMulY", "twistX", "twistTimeX", "twistMulX"}) {
         Vec4 unused;
         getFloats(name, unused);
     }

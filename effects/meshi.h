@@ -37,8 +37,7 @@
 //   frame buffer 0 (cleared first).
 // - Leaves frame buffer 0 bound (the window: the effect composes there).
 //   Enables, blend function, clear colour, current colour and the viewport
-//   are restored; unit 0 is active with texture 0 bound; the matrices are
-//   identity.
+//   are restored; unit 0 is left active, the matrices identity.
 #pragma once
 #include <string>
 

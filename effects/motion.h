@@ -41,8 +41,8 @@
 // - Morph sources of differing vertex counts morph where both have the
 //   vertex; a vertex only one of them has takes that shape's position.
 // - Enables, blend and depth functions, clear colour and current colour are
-//   restored; unit 0 is left active with texture 0 bound, the matrices
-//   identity, the programs unbound.
+//   restored; unit 0 is left active, the matrices identity, the programs
+//   unbound.
 #pragma once
 #include <vector>
 

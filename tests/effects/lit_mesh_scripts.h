@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "gfx/gl.h"
 #include "gfx/vecmath.h"
 #include "tests/gfx/image_files.h"
 #include "tests/support/temp_dir.h"
@@ -55,12 +56,9 @@ private:
 // The camera at (0, 0, 3) looking at the origin.
 inline Declarations cameraDeclarations() {
     return {
-        {"setCamera", "int setCamera = 1;"},
-        {"cameraPos", "vec3 cameraPos = vec3(0, 0, 3);"},
-        {"cameraLookAt", "vec3 cameraLookAt;"},
-        {"cameraRPY", "vec3 cameraRPY;"},
-        {"cameraLookAtRPY", "vec3 cameraLookAtRPY;"},
-        {"cameraZoom", "float cameraZoom;"},
+        {"setCamera", "int setCamera = 1;"},          {"cameraPos", "vec3 cameraPos = vec3(0, 0, 3);"},
+        {"cameraLookAt", "vec3 cameraLookAt;"},       {"cameraRPY", "vec3 cameraRPY;"},
+        {"cameraLookAtRPY", "vec3 cameraLookAtRPY;"}, {"cameraZoom", "float cameraZoom;"},
     };
 }
 
@@ -140,5 +138,72 @@ inline void writeFlatPictures(const testing_support::TempDir& dir) {
 inline std::string missingVariableText(const std::string& type, const std::string& name, const std::string& file) {
     return "Missing variable  \n " + type + " " + name + "\n\n from\n " + file + "\n\n";
 }
+
+}  // namespace lit_mesh_test
+
+namespace lit_mesh_test {
+
+// The GL state meshi and motion promise to give back.
+struct GlState {
+    bool cullFace = false, depthTest = false, blend = false, texture2d = false;
+    bool vertexProgram = false, fragmentProgram = false;
+    GLint blendSource = 0, blendDestination = 0, depthFunc = 0, activeTexture = 0;
+    GLint viewport[4] = {};
+    GLfloat clearColour[4] = {};
+    GLfloat colour[4] = {};
+
+    static GlState read() {
+        GlState s;
+        s.cullFace = glIsEnabled(GL_CULL_FACE);
+        s.depthTest = glIsEnabled(GL_DEPTH_TEST);
+        s.blend = glIsEnabled(GL_BLEND);
+        s.texture2d = glIsEnabled(GL_TEXTURE_2D);
+        s.vertexProgram = glIsEnabled(GL_VERTEX_PROGRAM_ARB);
+        s.fragmentProgram = glIsEnabled(GL_FRAGMENT_PROGRAM_ARB);
+        glGetIntegerv(GL_BLEND_SRC, &s.blendSource);
+        glGetIntegerv(GL_BLEND_DST, &s.blendDestination);
+        glGetIntegerv(GL_DEPTH_FUNC, &s.depthFunc);
+        glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &s.activeTexture);
+        glGetIntegerv(GL_VIEWPORT, s.viewport);
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, s.clearColour);
+        glGetFloatv(GL_CURRENT_COLOR, s.colour);
+        return s;
+    }
+
+    // An unusual state to start from.
+    static void setUnusual(int width, int height) {
+        glEnable(GL_CULL_FACE);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glEnable(GL_TEXTURE_2D);
+        glBlendFunc(GL_DST_COLOR, GL_ZERO);
+        glDepthFunc(GL_GREATER);
+        glViewport(0, 0, width, height);
+        glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+        glColor4f(0.1f, 0.2f, 0.3f, 0.4f);
+    }
+
+    // One line per value, so a failed comparison names what changed.
+    std::string describe() const {
+        std::string text;
+        const auto line = [&text](const char* name, double value) {
+            text += std::string(name) + " " + std::to_string(value) + "\n";
+        };
+        line("cull face", cullFace);
+        line("depth test", depthTest);
+        line("blend", blend);
+        line("texture 2d", texture2d);
+        line("vertex program", vertexProgram);
+        line("fragment program", fragmentProgram);
+        line("blend source", blendSource);
+        line("blend destination", blendDestination);
+        line("depth func", depthFunc);
+        line("active texture", activeTexture);
+        for (int i = 0; i < 4; ++i) line("viewport", viewport[i]);
+        for (int i = 0; i < 4; ++i) line("clear colour", clearColour[i]);
+        for (int i = 0; i < 4; ++i) line("colour", colour[i]);
+        return text;
+    }
+};
 
 }  // namespace lit_mesh_test

@@ -154,7 +154,7 @@ TEST_F(MeshiRender, TheRingReachesBackIntoTheFrameBefore) {
 // render uses is the one the previous run left.
 TEST_F(MeshiRender, NoSubFrameLeavesTheRingAsItWas) {
     Declarations d = meshiDeclarations(2, 2);
-    d.set("accumTimes", "int accumTimes = linearOff(time - 5, 0.001) * 2;");  // 2 before time 5, then 0
+    d.set("accumTimes", "int accumTimes = linearOff(time - 5, 0.001) * 2;");   // 2 before time 5, then 0
     d.set("meshPos", "vec3 meshPos = vec3(unit(time - 6.5) * 2 - 1, 0, 0);");  // moves right at 6.5
     auto effect = makeMeshi(d);
     effect->render(1.0f, 0.02f);
@@ -272,6 +272,23 @@ TEST_F(MeshiRender, MeshNormalInvTurnsTheLightingAway) {
     EXPECT_LT(at(readWindow(), kLeftX, kRowY).r, 20);
 }
 
+// Composing leaves frame buffer 0 bound; everything else comes back.
+TEST_F(MeshiRender, RestoresTheGlStateItChanges) {
+    for (int use16 : {0, 1}) {
+        SCOPED_TRACE(use16);
+        auto effect = makeMeshi(meshiDeclarations(2, 2, use16));
+        bindDefaultFramebuffer();
+        lit_mesh_test::GlState::setUnusual(kWidth / 2, kHeight / 2);
+        const auto before = lit_mesh_test::GlState::read();
+        effect->render(1.0f, 0.02f);
+        const auto after = lit_mesh_test::GlState::read();
+        EXPECT_EQ(after.describe(), before.describe());
+            GLint framebuffer = -1;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
+        EXPECT_EQ(framebuffer, 0);
+    }
+}
+
 TEST_F(MeshiRender, EachMissingVariableStopsWithItsMessage) {
     const Declarations d = meshiDeclarations(1, 1);
     for (const std::string& name : d.names()) {
@@ -334,8 +351,9 @@ TEST(MeshiPlayer, AMissingVariableEndsTheDemo) {
     dir.write("meshi.fx", "code = meshi\n" + meshiDeclarations(2, 2).script("meshRot"));
     const auto run = testing_support::capturePlayerFrame(dir.path(), 1.0f);
     EXPECT_EQ(run.status, 255) << run.output;
-    EXPECT_NE(run.output.find("RUNTIME EFFECT ERROR: " + lit_mesh_test::missingVariableText("float", "meshRot", "meshi.fx")),
-              std::string::npos)
+    EXPECT_NE(
+        run.output.find("RUNTIME EFFECT ERROR: " + lit_mesh_test::missingVariableText("float", "meshRot", "meshi.fx")),
+        std::string::npos)
         << run.output;
 }
 

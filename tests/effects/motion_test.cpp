@@ -105,7 +105,7 @@ TEST_F(MotionRender, AMovingMeshLeavesABlurTrailAndAStillOneNone) {
 
     Declarations moving = motionDeclarations();
     moving.set("meshPos", "vec3 meshPos = vec3(time * 2 - 2, 0, 0);");  // 0 at time 1, 0.2 units per pass
-    moving.set("motionBlurScale", "float motionBlurScale = 0.1;");            // a smear of 5 of the 12 pixels
+    moving.set("motionBlurScale", "float motionBlurScale = 0.1;");      // a smear of 5 of the 12 pixels
     auto effect = makeMotion(moving);
     bindFrame();
     effect->render(1.0f, 0.02f);
@@ -210,10 +210,16 @@ TEST_F(MotionRender, ShapesOfDifferentVertexCountsMorphWhereTheyOverlap) {
         std::vector<Vec2> darkAt;
     };
     const Case cases[] = {
-        {"closedHasFewer", {{-1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}}, {{-1.0f, 1.0f, 0.0f}},
-         {{-1.0f, 1.0f}, {1.0f, 0.0f}}, {{-1.0f, 0.0f}}},
-        {"closedHasMore", {{-1.0f, 0.0f, 0.0f}}, {{-1.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}},
-         {{-1.0f, 1.0f}}, {{-1.0f, 0.0f}, {1.0f, 0.0f}}},
+        {"closedHasFewer",
+         {{-1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}},
+         {{-1.0f, 1.0f, 0.0f}},
+         {{-1.0f, 1.0f}, {1.0f, 0.0f}},
+         {{-1.0f, 0.0f}}},
+        {"closedHasMore",
+         {{-1.0f, 0.0f, 0.0f}},
+         {{-1.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}},
+         {{-1.0f, 1.0f}},
+         {{-1.0f, 0.0f}, {1.0f, 0.0f}}},
         {"closedIsEmpty", {{-1.0f, 0.0f, 0.0f}}, {}, {{-1.0f, 0.0f}}, {{1.0f, 0.0f}}},
     };
     for (const Case& c : cases) {
@@ -250,6 +256,21 @@ TEST_F(MotionRender, ReplacesTheFrameAndCopiesIntoTextureOut) {
     EXPECT_EQ(at(frame, 2, 2).r, 0);
     EXPECT_NEAR(at(frame, 2, 2).b, 128, 1);
     EXPECT_EQ(readTexture("motionOut"), frame);
+}
+
+TEST_F(MotionRender, RestoresTheGlStateItChanges) {
+    auto effect = makeMotion(motionDeclarations());
+    bindFrame();
+    GLint framebuffer = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
+    lit_mesh_test::GlState::setUnusual(kWidth, kHeight);
+    const auto before = lit_mesh_test::GlState::read();
+    effect->render(1.0f, 0.02f);
+    const auto after = lit_mesh_test::GlState::read();
+    EXPECT_EQ(after.describe(), before.describe());
+    GLint framebufferAfter = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &framebufferAfter);
+    EXPECT_EQ(framebufferAfter, framebuffer);
 }
 
 TEST_F(MotionRender, EachMissingVariableStopsWithItsMessage) {
