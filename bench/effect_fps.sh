@@ -24,6 +24,8 @@ cases=(
   "breaker|name=tovrik/fx/breaker/burst.fx start=108 end=120|110"
   "sorver|name=tovrik/fx/sorver/lathe.fx start=116 end=140|126"
   "projectioner|name=tovrik/fx/projectioner/stage.fx start=140 end=172|160"
+  "meshi|name=tovrik/fx/meshi/head.fx start=52 end=84|66"
+  "motion|name=tovrik/fx/motion/mask.fx start=84 end=108|100"
 )
 
 printf '%-14s %8s\n' effect fps

@@ -9,6 +9,8 @@
 #include "effects/layer.h"
 #include "effects/projectioner.h"
 #include "effects/sorver.h"
+#include "effects/meshi.h"
+#include "effects/motion.h"
 #include "effects/spektrometri.h"
 #include "effects/text.h"
 #include "script/effect_factory.h"
@@ -37,6 +39,8 @@ const EffectClass kEffectClasses[] = {
     {"sorver", constructEffect<sorver>},
     {"sorverBreak", constructEffect<sorver>},
     {"projectioner", constructEffect<projectioner>},
+    {"meshi", constructEffect<meshi>},
+    {"motion", constructEffect<motion>},
 };
 
 }  // namespace

@@ -1,0 +1,157 @@
+#include "effects/meshi.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "effects/phong_mesh.h"
+#include "gfx/camera.h"
+#include "gfx/gl.h"
+#include "gfx/lwo_loader.h"
+#include "gfx/render_geometry.h"
+#include "gfx/render_target.h"
+#include "gfx/texture.h"
+
+namespace {
+
+// Shared by every meshi so that two of them in one frame fill one ring.
+int g_ringIndex = -1;
+
+// The spread of one frame's sub-frames in script time.
+constexpr float kSubFrameSpan = 0.05f;
+
+const MeshProjection kProjection{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+
+}  // namespace
+
+std::string meshiRingTextureName(int index) {
+    char name[32];
+    std::snprintf(name, sizeof name, "meshiAccum%d", index);
+    return name;
+}
+
+int meshiRingIndex() {
+    return g_ringIndex;
+}
+
+void meshi::prepare() {
+    loadMesh(kMeshiMeshFile, shapeA_, kProjection, 0);
+    loadMesh(kMeshiMeshFile, shapeB_, kProjection, 0);
+    loadMesh(kMeshiMeshFile, working_, kProjection, 0);
+    loadMesh(kMeshiDotsFile, dots_, kProjection, 0);
+    loadMesh(kMeshiMaskFile, mask_, kProjection, 0);
+    if (!runLoadScript()) return;
+    int32_t accumNum = 1;
+    getInt("accumNum", accumNum);
+    accumNum_ = std::clamp<int32_t>(accumNum, 1, kMaxMeshiAccumNum);
+    for (int i = 0; i < accumNum_; ++i) textureCreate(false, 0, meshiRingTextureName(i), 0, nullptr, GL_RGBA);
+}
+
+bool meshi::drawSubFrame(float time, int k, int accumTimes) {
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (++g_ringIndex >= accumNum_ || g_ringIndex < 0) g_ringIndex = 0;
+
+    const float subTime = time + static_cast<float>(k) / static_cast<float>(accumTimes) * kSubFrameSpan;
+    if (!runFrameScript(subTime, kSubFrameSpan)) return false;
+
+    glEnable(GL_DEPTH_TEST);
+    readCameraBlock();
+    glDisable(GL_CULL_FACE);
+    bindScriptPhong(*this);
+
+    float animFactor = 1.0f;
+    getFloats("animFactor", animFactor);
+    // Read as the script's interface has them; they shape nothing here.
+    for (const char* name :
+         {"twistAxis", "twistPow", "twistY", "twistTimeY", "twistMulY", "twistX", "twistTimeX", "twistMulX"}) {
+        Vec4 unused;
+        getFloats(name, unused);
+    }
+    morphMesh(working_, shapeA_, shapeB_, animFactor);
+
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    applyPlacementAboutPivot(readPlacement("mesh"));
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    if (k == 0) {
+        int32_t meshNormalInv = 0;
+        getInt("meshNormalInv", meshNormalInv);
+        rebuildWindingNormals(working_, meshNormalInv != 0);
+    }
+    drawMeshTriangles(working_);
+    glPopMatrix();
+    releaseScriptPhong();
+
+    copyToTexture(0, 0, meshiRingTextureName(g_ringIndex));
+    return true;
+}
+
+void meshi::composeRing() const {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    resetMatrices();
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_DEPTH_TEST);
+    const float weight = 1.0f / static_cast<float>(accumNum_);
+    for (int i = 0; i < accumNum_; ++i) {
+        const Texture* ring = findTexture(meshiRingTextureName(i));
+        if (!ring) continue;
+        glColor4f(1.0f, 1.0f, 1.0f, weight);
+        glBindTexture(GL_TEXTURE_2D, ring->id);
+        drawViewportQuad();
+    }
+}
+
+void meshi::render(float time, float /*timeStep*/) {
+    int32_t accumTimes = 0;
+    int32_t use16 = 0;
+    getInt("accumTimes", accumTimes);
+    getInt("use16", use16);
+    accumTimes = std::clamp<int32_t>(accumTimes, 0, kMaxMeshiAccumTimes);
+
+    const int width = g_renderGeometry.renderWidth;
+    const int height = g_renderGeometry.renderHeight;
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_CURRENT_BIT);
+
+    // [SECTION] Sub-frames into the ring
+    bindRenderTarget(g_byteTarget);
+    glPushAttrib(GL_VIEWPORT_BIT);
+    glViewport(0, 0, width, height);
+    bool scriptRan = true;
+    for (int k = 0; k < accumTimes && scriptRan; ++k) scriptRan = drawSubFrame(time, k, accumTimes);
+    glPopAttrib();
+    bindDefaultFramebuffer();
+    if (!scriptRan) {
+        glPopAttrib();
+        return;
+    }
+
+    // [SECTION] Composite
+    if (use16 != 0) {
+        bindRenderTarget(g_floatTarget);
+        glPushAttrib(GL_VIEWPORT_BIT);
+        glViewport(0, 0, width, height);
+        // Cleared, or the sums of earlier frames would pile up to white.
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    composeRing();
+    if (use16 != 0) {
+        glPopAttrib();
+        bindDefaultFramebuffer();
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        resetMatrices();
+        glEnable(GL_TEXTURE_2D);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        glBindTexture(GL_TEXTURE_2D, g_floatTarget.colourTexture);
+        drawViewportQuad();
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glPopAttrib();
+
+    copyToTextureOut();
+}
