@@ -28,7 +28,7 @@ void beginFrame(const RenderGeometry& geometry) {
 
 void presentFrame(float outputAspect, const RenderGeometry& geometry) {
     resetMatrices();
-    copyToTexture(geometry.renderWidth, geometry.renderHeight, "screen");
+    const Texture* screen = copyToTexture(geometry.renderWidth, geometry.renderHeight, "screen");
     glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
@@ -39,5 +39,7 @@ void presentFrame(float outputAspect, const RenderGeometry& geometry) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const Viewport picture = letterboxViewport(outputAspect, geometry);
     glViewport(picture.x, picture.y, picture.width, picture.height);
-    drawTextureQuad("screen");
+    // Clamped: a repeating edge would filter the picture's bottom row into its top.
+    bindTextureOrNone(screen, GL_CLAMP_TO_EDGE, GL_LINEAR);
+    drawViewportQuad();
 }

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "gfx/gl.h"
+#include "gfx/gpu_program.h"
+#include "gfx/texture.h"
 #include "shell/presentation.h"
+#include "tests/support/gl_context.h"
 #include "tests/support/png_file.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -195,6 +199,33 @@ TEST(Letterbox, BarsFollowTheAspects) {
         EXPECT_NEAR(viewport.width, c.expected.width, 1);
         EXPECT_NEAR(viewport.height, c.expected.height, 1);
     }
+}
+
+// The picture's top edge is its own top row: a bright bottom row must not
+// bleed into it through a repeating texture edge.
+TEST(Letterbox, EdgesDoNotWrapAround) {
+    ASSERT_TRUE(testing_support::ensureHiddenGlContext(64, 64));
+    ASSERT_TRUE(fetchGlEntryPoints());
+    const RenderGeometry saved = g_renderGeometry;
+    g_renderGeometry = RenderGeometry{64, 32, kContentAspect, 64, 48};
+    deleteAllTextures();
+    createSharedTextures();
+    gl::BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    beginFrame(g_renderGeometry);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 64, 1);
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);  // the bottom row white, the rest black
+    glDisable(GL_SCISSOR_TEST);
+    presentFrame(4.0f / 3.0f, g_renderGeometry);
+    const Viewport picture = letterboxViewport(4.0f / 3.0f, g_renderGeometry);
+    unsigned char top[4] = {}, bottom[4] = {};
+    glReadPixels(32, picture.y + picture.height - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, top);
+    glReadPixels(32, picture.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bottom);
+    EXPECT_LT(top[0], 8);
+    EXPECT_GT(bottom[0], 100);
+    deleteAllTextures();
+    g_renderGeometry = saved;
 }
 
 }  // namespace
