@@ -1,6 +1,7 @@
 // The lathe objects of the sorver and projectioner effects: the meshes their
-// prepare builds from the script, the per-frame morph, the two ways they are
-// drawn, and the light flares both effects end with.
+// prepare builds from the script, the per-frame morph and placement, and the
+// positions-only draw of the projector passes (the shaded draw and the
+// flares are effects/material_mesh.h).
 //
 // Owns LatheObjects (per effect: base, target and working shape of every
 // sorve) and the shared drawing helpers.
@@ -60,20 +61,5 @@ private:
 // x, y, z, translate(-cen), scale.
 void applySorvePlacement(Effect& effect, int i);
 
-// The triangles of mesh in immediate mode for the "phong with specular map"
-// pair: per corner the tangent as colour (alpha 0), the texture set the
-// triangle's seams choose, the normal and the position.
-void drawLatheShaded(const Mesh& mesh);
-
 // The triangles of mesh with positions only (the current colour stays).
 void drawLathePositions(const Mesh& mesh);
-
-// A world-space light position in eye space for the shading programs:
-// (light - camera position, 0) through the camera's view matrix.
-Vec4 eyeSpaceLight(const Vec3& lightPos);
-
-// The flare of each of the first numLights lights: lightPos [l],
-// lightColor [l], lightTexture [l] and lightSize read per light; drawn
-// twice at the light with half size lightSize, additively (GL_SRC_ALPHA,
-// GL_ONE), depth-tested without depth writes. Leaves blending on.
-void drawLightFlares(Effect& effect, int numLights);

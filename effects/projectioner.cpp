@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "effects/material_mesh.h"
 #include "gfx/camera.h"
 #include "gfx/gl.h"
 #include "gfx/gpu_program.h"
@@ -129,7 +130,7 @@ void projectioner::render(float time, float timeStep) {
                     }
                     drawLathePositions(objects_.working(i));
                 } else {
-                    drawLatheShaded(objects_.working(i));
+                    drawMaterialTriangles(objects_.working(i));
                 }
                 glPopMatrix();
                 if (pass == 2) {

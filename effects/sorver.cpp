@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "effects/material_mesh.h"
 #include "gfx/camera.h"
 #include "gfx/gl.h"
 #include "gfx/gpu_program.h"
@@ -51,7 +52,7 @@ void sorver::render(float time, float timeStep) {
             bindMaterial(material ? *material : kNoMaterial, lightColor, eyeLight);
             glPushMatrix();
             applySorvePlacement(*this, i);
-            drawLatheShaded(objects_.working(i));
+            drawMaterialTriangles(objects_.working(i));
             glPopMatrix();
         }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/material_mesh.h"
 #include "gfx/camera.h"
 #include "gfx/curve.h"
 #include "gfx/gl.h"
@@ -39,21 +40,6 @@ float wobbleValue(const Curve* curve, float p) {
 Mesh* glyphFor(int set, unsigned char c) {
     if (c < kFirstGlyphCode || c >= kFirstGlyphCode + kGlyphCount) return nullptr;
     return &g_glyphMeshes.sets[static_cast<size_t>(set)][static_cast<size_t>(c - kFirstGlyphCode)];
-}
-
-// The tangent goes in the colour: the vertex program takes it from there.
-void drawGlyph(const Mesh& mesh) {
-    glBegin(GL_TRIANGLES);
-    for (const MeshTriangle& triangle : mesh.triangles) {
-        for (int32_t index : triangle.corner) {
-            const MeshVertex& vertex = mesh.vertices[static_cast<size_t>(index)];
-            glColor4f(vertex.tangent.x, vertex.tangent.y, vertex.tangent.z, 0.0f);
-            glTexCoord2f(vertex.texCoord[0].x, vertex.texCoord[0].y);
-            glNormal3f(vertex.normal.x, vertex.normal.y, vertex.normal.z);
-            glVertex3f(vertex.position.x, vertex.position.y, vertex.position.z);
-        }
-    }
-    glEnd();
 }
 
 }  // namespace
@@ -131,9 +117,7 @@ void text::render(float time, float timeStep) {
             glEnable(GL_BLEND);
             glBlendFunc(GL_ONE, GL_ONE);
         }
-        const Vec3 relative = lightPos - g_camera.position;
-        Vec4 eyeLight{relative.x, relative.y, relative.z, 0.0f};
-        transformPoint(eyeLight, g_camera.viewMatrix);
+        const Vec4 eyeLight = eyeSpaceLight(lightPos);
 
         for (size_t k = 0; k < text_.size(); ++k) {
             if (meshMaterial) bindMaterial(*meshMaterial, lightColor, eyeLight);
@@ -174,7 +158,7 @@ void text::render(float time, float timeStep) {
             glTranslatef(wobble.x, wobble.y, wobble.z);
             glTranslatef(-centre.x, -centre.y, -centre.z);
             glScalef(placement.scale.x, placement.scale.y, placement.scale.z);
-            if (const Mesh* glyph = glyphFor(glyphSet, static_cast<unsigned char>(text_[k]))) drawGlyph(*glyph);
+            if (const Mesh* glyph = glyphFor(glyphSet, static_cast<unsigned char>(text_[k]))) drawMaterialTriangles(*glyph);
             glPopMatrix();
         }
     }
@@ -183,27 +167,7 @@ void text::render(float time, float timeStep) {
     unbindProgramPair();
 
     // [SECTION] Light sprites
-    for (int i = 0; i < numLights; ++i) {
-        Vec3 lightPos, lightColor;
-        getFloatsAt("lightPos", lightPos, i);
-        getFloatsAt("lightColor", lightColor, i);
-        beginBillboards();
-        std::string lightTexture;
-        getTextureName("lightTexture", lightTexture, i);
-        // An unknown name draws the sprite untextured rather than with the
-        // previous light's picture.
-        bindTextureOrNone(lightTexture, GL_REPEAT, GL_LINEAR);
-        glEnable(GL_DEPTH_TEST);
-        glDepthMask(GL_FALSE);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        glEnable(GL_BLEND);
-        float lightSize = 0.0f;
-        getFloats("lightSize", lightSize);
-        // The second draw doubles the additive brightness.
-        drawBillboard(lightPos, {lightSize, lightSize}, lightColor, 0.0f, 1.0f);
-        drawBillboard(lightPos, {lightSize, lightSize}, lightColor, 0.0f, 1.0f);
-        endBillboards();
-    }
+    drawLightFlares(*this, numLights);
 
     glPopAttrib();
 

@@ -80,11 +80,9 @@ bool makeGlyphMeshes(std::vector<OutputFile>& files) {
 }
 
 bool makeModels(std::vector<OutputFile>& files) {
-    return addMesh(files, "tovrik/meshes/paeae4.lwo", headMesh()) &&
-           addMesh(files, "tovrik/meshes/naamari_meta_open.lwo", maskMesh(false)) &&
-           addMesh(files, "tovrik/meshes/naamari_meta_close2.lwo", maskMesh(true)) &&
-           addMesh(files, "tovrik/meshes/dots.lwo", dotsMesh()) &&
-           addMesh(files, "tovrik/meshes/burst.lwo", burstCloud());
+    for (const NamedMesh& model : demoModelMeshes())
+        if (!addMesh(files, model.fileName, model.mesh)) return false;
+    return true;
 }
 
 bool makeImages(std::vector<OutputFile>& files) {

@@ -13,6 +13,7 @@
 //   tovrik/meshes/naamari_meta_open.lwo    a mask, eyes and mouth open
 //   tovrik/meshes/naamari_meta_close2.lwo  the same mask closed (same topology)
 //   tovrik/meshes/dots.lwo                 a sphere of small dots
+//   tovrik/meshes/burst.lwo                a ball of points (the particles of the drop)
 //   tovrik/images/*.png, *.jpg             textures, height, specular and
 //                                          environment maps, sprites, layer
 //                                          pictures: tools/procedural_images.h

@@ -393,4 +393,14 @@ TriangleMesh burstCloud() {
     return mesh;
 }
 
+std::vector<NamedMesh> demoModelMeshes() {
+    std::vector<NamedMesh> meshes;
+    meshes.push_back({"tovrik/meshes/paeae4.lwo", headMesh()});
+    meshes.push_back({"tovrik/meshes/naamari_meta_open.lwo", maskMesh(false)});
+    meshes.push_back({"tovrik/meshes/naamari_meta_close2.lwo", maskMesh(true)});
+    meshes.push_back({"tovrik/meshes/dots.lwo", dotsMesh()});
+    meshes.push_back({"tovrik/meshes/burst.lwo", burstCloud()});
+    return meshes;
+}
+
 }  // namespace tools

@@ -10,6 +10,8 @@
 // Rules: the open and the closed mask have the same vertex count, vertex
 // order and triangles; only positions differ (an effect morphs between them).
 #pragma once
+#include <vector>
+
 #include "tools/lwo_writer.h"
 
 namespace tools {
@@ -30,5 +32,13 @@ TriangleMesh dotsMesh();
 // A loose ball of points without polygons, radius about 1.5: the particles
 // of the breaker scene, bursting out from the middle of its cross.
 TriangleMesh burstCloud();
+
+// The meshes above under the names the demo's effects load them by
+// ("tovrik/meshes/paeae4.lwo", ...), in a fixed order.
+struct NamedMesh {
+    const char* fileName;
+    TriangleMesh mesh;
+};
+std::vector<NamedMesh> demoModelMeshes();
 
 }  // namespace tools

@@ -65,10 +65,7 @@ void writeBundledLikeDemo(const TempDir& dir) {
             writeMesh(dir, tools::glyphFileName(set.filePrefix, code),
                       tools::glyphMesh(*face, static_cast<unsigned char>(code), capHeight));
     }
-    writeMesh(dir, "tovrik/meshes/paeae4.lwo", tools::headMesh());
-    writeMesh(dir, "tovrik/meshes/naamari_meta_open.lwo", tools::maskMesh(false));
-    writeMesh(dir, "tovrik/meshes/naamari_meta_close2.lwo", tools::maskMesh(true));
-    writeMesh(dir, "tovrik/meshes/dots.lwo", tools::dotsMesh());
+    for (const tools::NamedMesh& model : tools::demoModelMeshes()) writeMesh(dir, model.fileName, model.mesh);
     std::vector<tools::EncodedImage> images;
     std::string error;
     ASSERT_TRUE(tools::paintDemoImages(images, error)) << error;
