@@ -14,6 +14,21 @@ Vec4 eyeSpaceLight(const Vec3& lightPos) {
     return eye;
 }
 
+LightPass beginLightPass(Effect& effect, int l) {
+    Vec3 lightPos;
+    LightPass pass;
+    effect.getFloatsAt("lightPos", lightPos, l);
+    effect.getFloatsAt("lightColor", pass.colour, l);
+    if (l == 0) {
+        glDisable(GL_BLEND);
+    } else {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+    }
+    pass.eyePosition = eyeSpaceLight(lightPos);
+    return pass;
+}
+
 void drawLightFlares(Effect& effect, int numLights) {
     for (int l = 0; l < numLights; ++l) {
         Vec3 lightPos, lightColor;

@@ -3,6 +3,7 @@
 // projectioner and text share (and the tube effects to come).
 //
 // Rules:
+// - Several lights are passes: the first opaque, every later one added.
 // - A light reaches the programs in eye space: (light - camera position, 0)
 //   through the camera's view matrix, so the camera must be applied first.
 // - drawMaterialTriangles sends per corner the tangent as the colour (alpha
@@ -21,6 +22,17 @@
 
 // A world-space light position in eye space, w 0.
 Vec4 eyeSpaceLight(const Vec3& lightPos);
+
+// Light l of a pass per light: its colour and eye-space position.
+struct LightPass {
+    Vec3 colour;
+    Vec4 eyePosition;
+};
+
+// Starts the pass of light l: reads lightPos [l] and lightColor [l]; light
+// 0 draws opaque, every later light adds (GL_ONE, GL_ONE) onto the ones
+// before.
+LightPass beginLightPass(Effect& effect, int l);
 
 // The triangles of mesh in one GL_TRIANGLES batch (see the rules).
 void drawMaterialTriangles(const Mesh& mesh);

@@ -36,20 +36,11 @@ void sorver::render(float time, float timeStep) {
     static const Material kNoMaterial{};
     glMatrixMode(GL_MODELVIEW);
     for (int l = 0; l < numLights; ++l) {
-        Vec3 lightPos, lightColor;
-        getFloatsAt("lightPos", lightPos, l);
-        getFloatsAt("lightColor", lightColor, l);
-        if (l == 0) {
-            glDisable(GL_BLEND);
-        } else {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_ONE, GL_ONE);
-        }
-        const Vec4 eyeLight = eyeSpaceLight(lightPos);
+        const LightPass light = beginLightPass(*this, l);
         for (int i = 0; i < numSorves; ++i) {
             Material* material = nullptr;
             getMaterial("sorveMaterial", material, i);
-            bindMaterial(material ? *material : kNoMaterial, lightColor, eyeLight);
+            bindMaterial(material ? *material : kNoMaterial, light.colour, light.eyePosition);
             glPushMatrix();
             applySorvePlacement(*this, i);
             drawMaterialTriangles(objects_.working(i));

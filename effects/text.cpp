@@ -108,19 +108,10 @@ void text::render(float time, float timeStep) {
     const float pathLength = hasPath ? textMove->keys.back().time : 0.0f;
     const bool closedPath = hasPath && textMove->closed != 0;
     for (int i = 0; i < numLights; ++i) {
-        Vec3 lightPos, lightColor;
-        getFloatsAt("lightPos", lightPos, i);
-        getFloatsAt("lightColor", lightColor, i);
-        if (i == 0) {
-            glDisable(GL_BLEND);
-        } else {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_ONE, GL_ONE);
-        }
-        const Vec4 eyeLight = eyeSpaceLight(lightPos);
+        const LightPass light = beginLightPass(*this, i);
 
         for (size_t k = 0; k < text_.size(); ++k) {
-            if (meshMaterial) bindMaterial(*meshMaterial, lightColor, eyeLight);
+            if (meshMaterial) bindMaterial(*meshMaterial, light.colour, light.eyePosition);
             Vec3 position = placement.position;
             Vec3 rotation = placement.rotation;
             const Vec3 centre = placement.centre;

@@ -48,9 +48,13 @@ void resetMatrices() {
     glLoadIdentity();
 }
 
-void applyPlacementAboutPivot(const Placement& placement) {
+namespace {
+
+// Translate(position), translate(centre) when turning about the pivot, the
+// three rotations, translate(-centre), scale.
+void applyPlacement(const Placement& placement, bool backToPivot) {
     glTranslatef(placement.position.x, placement.position.y, placement.position.z);
-    glTranslatef(placement.centre.x, placement.centre.y, placement.centre.z);
+    if (backToPivot) glTranslatef(placement.centre.x, placement.centre.y, placement.centre.z);
     glRotatef(placement.rotation.x, 1.0f, 0.0f, 0.0f);
     glRotatef(placement.rotation.y, 0.0f, 1.0f, 0.0f);
     glRotatef(placement.rotation.z, 0.0f, 0.0f, 1.0f);
@@ -58,11 +62,8 @@ void applyPlacementAboutPivot(const Placement& placement) {
     glScalef(placement.scale.x, placement.scale.y, placement.scale.z);
 }
 
-void applyPlacementPivotAtPosition(const Placement& placement) {
-    glTranslatef(placement.position.x, placement.position.y, placement.position.z);
-    glRotatef(placement.rotation.x, 1.0f, 0.0f, 0.0f);
-    glRotatef(placement.rotation.y, 0.0f, 1.0f, 0.0f);
-    glRotatef(placement.rotation.z, 0.0f, 0.0f, 1.0f);
-    glTranslatef(-placement.centre.x, -placement.centre.y, -placement.centre.z);
-    glScalef(placement.scale.x, placement.scale.y, placement.scale.z);
-}
+}  // namespace
+
+void applyPlacementAboutPivot(const Placement& placement) { applyPlacement(placement, true); }
+
+void applyPlacementPivotAtPosition(const Placement& placement) { applyPlacement(placement, false); }

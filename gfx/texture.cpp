@@ -137,31 +137,27 @@ void drawTextureQuad(std::string_view name) {
     drawViewportQuad();
 }
 
-void drawViewportQuad() {
+namespace {
+
+// The viewport quad; the texture's bottom edge at the quad's bottom (or top, flipped).
+void drawQuad(float bottomV, float topV) {
     glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
+    glTexCoord2f(0.0f, bottomV);
     glVertex2f(-1.0f, -1.0f);
-    glTexCoord2f(1.0f, 0.0f);
+    glTexCoord2f(1.0f, bottomV);
     glVertex2f(1.0f, -1.0f);
-    glTexCoord2f(1.0f, 1.0f);
+    glTexCoord2f(1.0f, topV);
     glVertex2f(1.0f, 1.0f);
-    glTexCoord2f(0.0f, 1.0f);
+    glTexCoord2f(0.0f, topV);
     glVertex2f(-1.0f, 1.0f);
     glEnd();
 }
 
-void drawFlippedViewportQuad() {
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(-1.0f, -1.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(1.0f, -1.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(1.0f, 1.0f);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(-1.0f, 1.0f);
-    glEnd();
-}
+}  // namespace
+
+void drawViewportQuad() { drawQuad(0.0f, 1.0f); }
+
+void drawFlippedViewportQuad() { drawQuad(1.0f, 0.0f); }
 
 void bindTextureOrNone(const Texture* texture, GLint wrap, GLint filter) {
     if (texture) {

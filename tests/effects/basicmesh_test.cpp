@@ -34,6 +34,7 @@
 #include "script/effect_factory.h"
 #include "script/timeline.h"
 #include "gfx/render_geometry.h"
+#include "tests/effects/effect_fixture.h"
 #include "tests/gfx/image_files.h"
 #include "tests/support/png_file.h"
 #include "tests/support/gl_context.h"
@@ -52,16 +53,10 @@ using testing_support::readPng;
 using testing_support::ScopedCwd;
 using testing_support::TempDir;
 
-constexpr int kWidth = 128;  // render size of the in-process cases
-constexpr int kHeight = 64;
+using effect_test::Rgba;
 
-struct Rgba {
-    int r = 0, g = 0, b = 0, a = 0;
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgba& c) {
-    return out << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
-}
+constexpr int kWidth = effect_test::EffectFixture::kWidth;  // render size of the in-process cases
+constexpr int kHeight = effect_test::EffectFixture::kHeight;
 
 std::string number(float value) {
     std::ostringstream out;
@@ -180,74 +175,20 @@ std::string meshScript(const MeshSettings& s, const std::string& omit = "") {
 
 // [SECTION] In-process fixture
 
-struct Message {
-    std::string caption;
-    std::string text;
-};
-
-// A 128 x 64 render size drawn into an 8-bit frame buffer object with a depth
-// buffer; a temporary working directory holding the mesh and the pictures;
-// the shared textures made fresh; messages and fatal ends collected.
-class EffectRender : public ::testing::Test {
+// The shared effect fixture with the mesh and the pictures these cases load.
+class EffectRender : public effect_test::EffectFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(testing_support::ensureHiddenGlContext(kWidth, kHeight)) << "no GL context";
-        static const bool compiled = initGlPrograms();
-        ASSERT_TRUE(compiled);
-        savedGeometry_ = g_renderGeometry;
-        g_renderGeometry.outputWidth = 2 * kWidth;  // the output size sets bumpheight's sampling distance
-        g_renderGeometry.outputHeight = 2 * kHeight;
-        g_renderGeometry.renderWidth = kWidth;
-        g_renderGeometry.renderHeight = kHeight;
-        g_renderGeometry.contentAspect = kContentAspect;
-        g_camera = Camera{};
-        g_phongParams = PhongParams{};
-        resetDataPack();
-        deleteAllTextures();
-        createSharedTextures();
-
-        // One frame buffer object for the whole process: our entry points
-        // cannot delete one.
-        static const GLuint framebuffer = makeFramebuffer();
-        gl::BindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
-        ASSERT_EQ(gl::CheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
-        glViewport(0, 0, kWidth, kHeight);
-
+        EffectFixture::SetUp();
         dir.write("tovrik/meshes/naamari_meta_open.lwo", sphereLwo());
         dir.write("white.png", flatPng(4, 4, {255, 255, 255}));
         dir.write("flat.png", flatPng(4, 4, {128, 128, 128}));
-        platform::setMessageHook(
-            [this](const std::string& caption, const std::string& text) { messages.push_back({caption, text}); });
-        setFatalEndHandler([this] { ++fatalEnds; });
     }
 
-    void TearDown() override {
-        setFatalEndHandler(nullptr);
-        platform::setMessageHook(nullptr);
-        gl::BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-        deleteAllTextures();
-        resetDataPack();
-        g_renderGeometry = savedGeometry_;
-    }
-
-    // An effect of `kind` and file `file` compiled (and prepared) from
-    // script through the factory, active 0 to 10 s.
-    std::unique_ptr<Effect> make(const char* kind, const char* file, const std::string& script,
-                                 std::vector<std::string> outNames = {}) {
-        registerEffectClasses();
-        const EffectKind* found = findEffectKind(kind);
-        if (!found || !found->construct) {
-            ADD_FAILURE() << "no class for " << kind;
-            return std::make_unique<Effect>();
-        }
-        std::unique_ptr<Effect> effect = found->construct();
-        TimelineEntry entry;
-        entry.effectFile = file;
-        entry.start = 0.0f;
-        entry.end = 10.0f;
-        entry.outNames = std::move(outNames);
-        EXPECT_TRUE(compileEffect(*effect, entry, script)) << lastMessage();
-        return effect;
+    // An effect active 0 to 10 s writing `textureOut` into outNames.
+    std::unique_ptr<Effect> makeWithOut(const char* kind, const char* file, const std::string& script,
+                                        std::vector<std::string> outNames) {
+        return make(kind, file, script, 0.0f, 10.0f, {}, std::move(outNames));
     }
 
     std::unique_ptr<Effect> makeMesh(const MeshSettings& s, const std::string& omit = "") {
@@ -260,65 +201,6 @@ protected:
         effect->render(1.0f, 0.02f);
         return readFrame();
     }
-
-    // Paints the whole frame buffer with c.
-    static void fill(const Rgba& c) {
-        glClearColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
-
-    // The frame buffer, rows from the bottom, RGBA.
-    static std::vector<unsigned char> readFrame() {
-        std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
-    }
-
-    // Level 0 of the registry texture `name` (render size), rows from the bottom.
-    static std::vector<unsigned char> readTexture(const char* name) {
-        std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
-        const Texture* texture = findTexture(name);
-        if (!texture) return pixels;
-        glBindTexture(GL_TEXTURE_2D, texture->id);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
-        return pixels;
-    }
-
-    static Rgba at(const std::vector<unsigned char>& pixels, int x, int y) {
-        const size_t i = (static_cast<size_t>(y) * kWidth + x) * 4;
-        return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
-    }
-
-    static int brightness(const Rgba& c) { return c.r + c.g + c.b; }
-
-    std::string lastMessage() const { return messages.empty() ? "(no message)" : messages.back().text; }
-
-    TempDir dir;
-    ScopedCwd cwd{dir.path()};
-    std::vector<Message> messages;
-    int fatalEnds = 0;
-
-private:
-    static GLuint makeFramebuffer() {
-        GLuint colour = 0;
-        glGenTextures(1, &colour);
-        glBindTexture(GL_TEXTURE_2D, colour);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        GLuint depth = 0;
-        gl::GenRenderbuffersEXT(1, &depth);
-        gl::BindRenderbufferEXT(GL_RENDERBUFFER_EXT, depth);
-        gl::RenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT, kWidth, kHeight);
-        GLuint framebuffer = 0;
-        gl::GenFramebuffersEXT(1, &framebuffer);
-        gl::BindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
-        gl::FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, colour, 0);
-        gl::FramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, depth);
-        return framebuffer;
-    }
-
-    RenderGeometry savedGeometry_;
 };
 
 // The sphere (radius 1 seen from 3 units) covers about 20 pixels around the
@@ -498,7 +380,7 @@ TEST_F(EffectRender, BasicMeshMovesScalesAndTurnsTheMesh) {
 
 TEST_F(EffectRender, BasicMeshCopiesIntoTextureOut) {
     textureCreate(false, 0, "meshOut", 0, nullptr, GL_RGBA);
-    auto effect = make("basicmesh", "bm.fx", meshScript(MeshSettings{}), {"meshOut"});
+    auto effect = makeWithOut("basicmesh", "bm.fx", meshScript(MeshSettings{}), {"meshOut"});
     effect->render(1.0f, 0.02f);
     EXPECT_EQ(readTexture("meshOut"), readFrame());
 }
@@ -567,7 +449,7 @@ TEST_F(EffectRender, BumpHeightOfAFlatPictureIsItsLuminance) {
             textureCreate(false, 0, "bumpOut", 0, nullptr, GL_RGBA);
             dir.write("flat_in.png", flatPng(8, 8, colour));
             fill(colour);
-            auto effect = make("bumpheight", "bump.fx", bumpScript(source.declaration), {"bumpOut"});
+            auto effect = makeWithOut("bumpheight", "bump.fx", bumpScript(source.declaration), {"bumpOut"});
             effect->render(1.0f, 0.02f);
             const auto frame = readFrame();
             const int luminance =

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,16 +34,21 @@ struct Rgba {
     int r = 0, g = 0, b = 0, a = 0;
 };
 
+inline std::ostream& operator<<(std::ostream& out, const Rgba& c) {
+    return out << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
+}
+
 struct Message {
     std::string caption;
     std::string text;
 };
 
 class EffectFixture : public ::testing::Test {
-protected:
+public:
     static constexpr int kWidth = 128;
     static constexpr int kHeight = 64;
 
+protected:
     void SetUp() override {
         ASSERT_TRUE(testing_support::ensureHiddenGlContext(kWidth, kHeight)) << "no GL context";
         static const bool compiled = initGlPrograms();
