@@ -25,6 +25,7 @@
 #include "shell/frame_capture.h"
 #include "shell/outline_font.h"
 #include "shell/presentation.h"
+#include "shell/setup_dialog.h"
 
 namespace {
 
@@ -231,9 +232,25 @@ bool runCapture(const DemoConfig& config, const PlayerOptions& options, platform
 
 // [SECTION] Start-up and shutdown
 
-// False after the message of a fatal error in the demo description.
-bool settleStartupConfig(DemoConfig& config, const PlayerOptions& options) {
-    if (!readDemoDescription(config)) return false;
+enum class StartupConfig { Ready, Fatal, Ended };
+
+// The options standing for the setup dialog's choices, before the switches:
+// "-window" still forces a window.
+void applySetupOptions(const PlayerOptions& options, DemoConfig& config) {
+    if (options.width > 0) {
+        config.width = options.width;
+        config.height = options.height;
+    }
+    if (options.fullscreen) config.fullscreen = true;
+    if (options.noMusic) config.music = false;
+    if (options.noDialog) config.dialog = false;
+}
+
+// Fatal after the message of a fatal error in the demo description; Ended
+// when the viewer chose End in the setup dialog.
+StartupConfig settleStartupConfig(DemoConfig& config, const PlayerOptions& options) {
+    if (!readDemoDescription(config)) return StartupConfig::Fatal;
+    applySetupOptions(options, config);
     applyCommandLineSwitches(options.switchText, config);
     // A headless run has no screen to fill.
     if (options.headless) config.fullscreen = false;
@@ -242,9 +259,11 @@ bool settleStartupConfig(DemoConfig& config, const PlayerOptions& options) {
     config.desktopHeight = desktop.height;
     config.desktopAspect =
         desktop.height > 0 ? static_cast<float>(desktop.width) / static_cast<float>(desktop.height) : 1.0f;
-    // The setup dialog is not built yet: `dialog` is read and passed over.
+    if (options.aspect) config.desktopAspect = *options.aspect;
+    // Nobody is there to answer a dialog in headless runs (captures and checks included).
+    if (config.dialog && !options.headless && runSetupDialog(config) == SetupResult::End) return StartupConfig::Ended;
     g_renderGeometry = settleOutputGeometry(config);
-    return true;
+    return StartupConfig::Ready;
 }
 
 // False when the timeline's scripts are broken (the message was shown): the
@@ -310,9 +329,10 @@ int runDemoPlayer(int argc, const char* const* argv) {
         platform::showMessage("ERROR", "Failed To Register The Window Class.", platform::MessageIcon::Warning);
         return kExitStartupEnded;
     }
-    if (!settleStartupConfig(config, options)) {
-        platform::shutdownVideo();
-        return kExitFatal;
+    switch (settleStartupConfig(config, options)) {
+    case StartupConfig::Ready: break;
+    case StartupConfig::Fatal: platform::shutdownVideo(); return kExitFatal;
+    case StartupConfig::Ended: platform::shutdownVideo(); return kExitOk;
     }
     if (!openDemoWindow(config, options.headless)) {
         platform::shutdownVideo();
