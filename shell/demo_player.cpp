@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "datapack/datapack.h"
@@ -19,6 +20,9 @@
 #include "platform/window.h"
 #include "script/timeline.h"
 #include "shell/command_line.h"
+#include "shell/comment_editor.h"
+#include "shell/comment_file.h"
+#include "shell/comment_overlay.h"
 #include "shell/demo_clock.h"
 #include "shell/demo_config.h"
 #include "shell/demo_description.h"
@@ -135,6 +139,39 @@ NavigationKeys readNavigationKeys() {
     return keys;
 }
 
+// The comment editor's keys as the last poll saw them: the typing keys
+// pressed, in the order they went down, then those held from before.
+CommentKeys readCommentKeys() {
+    using platform::Key;
+    using platform::keyActivity;
+    CommentKeys keys;
+    keys.deletePressed = keyActivity(Key::Delete).pressed;
+    keys.tabPressed = keyActivity(Key::Tab).pressed;
+    keys.enterPressed = keyActivity(Key::Enter).pressed;
+    keys.leftShift = keyActivity(Key::LeftShift).down;
+    const bool shift = keys.leftShift || keyActivity(Key::RightShift).down;
+    const auto typingKey = [&](Key key, bool pressed) {
+        const platform::KeyActivity activity = keyActivity(key);
+        return TypingKey{static_cast<int>(key), typedCharacter(key, shift), pressed, activity.held, activity.heldMs};
+    };
+    for (const Key key : platform::keyPresses())
+        if (typedCharacter(key, shift) >= 0) keys.typing.push_back(typingKey(key, true));
+    for (int i = 0; i < static_cast<int>(Key::Count); ++i) {
+        const Key key = static_cast<Key>(i);
+        const platform::KeyActivity activity = keyActivity(key);
+        if (activity.down && !activity.pressed && typedCharacter(key, shift) >= 0)
+            keys.typing.push_back(typingKey(key, false));
+    }
+    return keys;
+}
+
+// The glide targets: the command line's and every note's time.
+std::vector<float> jumpMarksWith(std::vector<float> marks, const CommentEditor* comments) {
+    if (comments)
+        for (const Comment& comment : comments->comments()) marks.push_back(comment.time);
+    return marks;
+}
+
 // Loop passes per second, shown in the title read-out.
 struct FpsCounter {
     uint32_t startTick = 0;
@@ -156,11 +193,15 @@ enum class LoopEnd { Finished, WindowClosed };
 
 std::function<void(const PassReport&)> g_passHook;
 
-LoopEnd runMainLoop(const DemoConfig& config, platform::Music* music, const std::vector<float>& jumpMarks) {
+// comments: the editor, or null without `comments 1`.
+LoopEnd runMainLoop(const DemoConfig& config, platform::Music* music, const std::vector<float>& jumpMarks,
+                    CommentEditor* comments) {
     FpsCounter fps;
     fps.startTick = platform::ticksMs();
     DemoClock clock;
-    clock.start(platform::ticksMs(), config.demoStartTime, config.rewind, jumpMarks);
+    const uint32_t loopStart = platform::ticksMs();
+    clock.start(loopStart, config.demoStartTime, config.rewind, jumpMarksWith(jumpMarks, comments));
+    int commentListChanges = comments ? comments->listChanges() : 0;
     uint32_t lastRenderTick = 0;
     platform::pollEvents(platform::ticksMs());  // key activity starts with the loop
     char title[128];
@@ -170,7 +211,8 @@ LoopEnd runMainLoop(const DemoConfig& config, platform::Music* music, const std:
         const uint32_t now = platform::ticksMs();
         const platform::InputEvents events = platform::pollEvents(now);
         if (events.closeRequested) return LoopEnd::WindowClosed;
-        const NavigationKeys keys = readNavigationKeys();
+        NavigationKeys keys = readNavigationKeys();
+        keys.commentEditing = comments && comments->editing();
         const ClockPass pass = clock.pass(now, keys, music != nullptr);
         if (music && pass.pauseChange != PauseChange::None) music->setPaused(clock.paused());
         if (music && pass.seekMusic) music->setPositionMs(static_cast<uint32_t>(pass.demoTime * 1000.0f));
@@ -182,11 +224,22 @@ LoopEnd runMainLoop(const DemoConfig& config, platform::Music* music, const std:
             fps.count(now);
         }
 
-        if (now == lastRenderTick) {
-            platform::sleepMs(1);
-        } else {
+        const bool render = now != lastRenderTick;
+        if (render) {
             lastRenderTick = platform::ticksMs();
             renderFrame(config, pass.demoTime, pass.frameDelta);
+        } else {
+            platform::sleepMs(1);
+        }
+        // The editor sees every pass's keys; its lines show on rendered frames.
+        if (comments) {
+            const std::vector<OverlayLine> lines =
+                comments->pass(pass.demoTime, clock.paused(), now - loopStart, readCommentKeys());
+            if (render) drawCommentOverlay(lines);
+            if (comments->listChanges() != commentListChanges) {
+                commentListChanges = comments->listChanges();
+                clock.setJumpMarks(jumpMarksWith(jumpMarks, comments));
+            }
         }
         platform::swapWindow();
         if (g_passHook) g_passHook({passNumber, now, pass.demoTime, clock.paused()});
@@ -198,7 +251,8 @@ LoopEnd runMainLoop(const DemoConfig& config, platform::Music* music, const std:
 
 // Renders demo time from + k/rate for k = 0, 1, ... while below to; the music
 // is silent and positioned at each frame's time, so captures are reproducible.
-bool runCapture(const DemoConfig& config, const PlayerOptions& options, platform::Music* music) {
+bool runCapture(const DemoConfig& config, const PlayerOptions& options, platform::Music* music,
+                CommentEditor* comments) {
     FrameCapture capture;
     std::string error;
     if (!capture.open(options.captureDir, error)) {
@@ -214,6 +268,7 @@ bool runCapture(const DemoConfig& config, const PlayerOptions& options, platform
         const float demoTime = static_cast<float>(time);
         if (music) music->setPositionMs(static_cast<uint32_t>(std::max(0.0f, demoTime) * 1000.0f));
         renderFrame(config, demoTime, frameDelta);
+        if (comments) drawCommentOverlay(comments->pass(demoTime, false, 0, {}));
         if (!capture.writeFrame(g_renderGeometry.outputWidth, g_renderGeometry.outputHeight, error)) {
             std::fprintf(stderr, "demoplayer: %s\n", error.c_str());
             return false;
@@ -360,15 +415,22 @@ int runDemoPlayer(int argc, const char* const* argv) {
         }
     }
 
+    std::optional<CommentEditor> comments;
+    if (config.comments) comments.emplace(loadComments());
+    CommentEditor* editor = comments ? &*comments : nullptr;
+
     int status = kExitOk;
     if (options.check) {
         renderFrame(config, config.demoStartTime, 0.0f);
     } else if (capturing) {
-        if (!runCapture(config, options, music.get())) status = kExitStartupEnded;
+        if (!runCapture(config, options, music.get(), editor)) status = kExitStartupEnded;
     } else {
         if (music) music->setPaused(false);
-        if (runMainLoop(config, music.get(), options.jumpMarks) == LoopEnd::WindowClosed) {
-            // Closing the window ends the demo at once: no comments, no file list.
+        const LoopEnd end = runMainLoop(config, music.get(), options.jumpMarks, editor);
+        // However the loop ended, no note typed is lost.
+        if (comments) saveComments(comments->comments(), config.buildRevision);
+        if (end == LoopEnd::WindowClosed) {
+            // Closing the window ends the demo at once: no file list.
             deleteAllTextures();
             platform::shutdownVideo();
             return kExitOk;
