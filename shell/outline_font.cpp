@@ -131,7 +131,9 @@ int printLongText(std::string_view text) {
         }
         // A piece ending at a break leaves its last line empty for the next
         // piece; one cut inside a line sends the next piece to a line of its own.
+        glPushMatrix();  // unwrapped text moves the pen; each piece starts at the margin
         const int advance = printText(text.substr(0, piece.length)) + (piece.endsAtBreak ? 0 : 1);
+        glPopMatrix();
         lines += advance;
         glTranslatef(0.0f, -static_cast<float>(advance) * g_outlineFont.lineSpacing, 0.0f);
         text.remove_prefix(piece.length);
