@@ -46,8 +46,8 @@ struct InputState {
     bool focus = false;
     uint32_t lastPollMs = 0;
     bool polled = false;
-    std::vector<Key> pressesCollecting;  // in the interval being collected
-    std::vector<Key> presses;            // over the last completed interval
+    std::vector<KeyPress> pressesCollecting;  // in the interval being collected
+    std::vector<KeyPress> presses;            // over the last completed interval
 };
 
 InputState g_input;
@@ -76,7 +76,9 @@ void keyEvent(const SDL_KeyboardEvent& key, uint32_t at) {
         state.held = true;
         state.pressed = true;
         state.heldSinceMs = at;
-        g_input.pressesCollecting.push_back(static_cast<Key>(index));
+        const bool shift = g_input.keys[static_cast<size_t>(Key::LeftShift)].held ||
+                           g_input.keys[static_cast<size_t>(Key::RightShift)].held;
+        g_input.pressesCollecting.push_back({static_cast<Key>(index), shift});
     } else if (state.held) {
         state.held = false;
         state.heldMs += at - state.heldSinceMs;
@@ -139,7 +141,7 @@ KeyActivity keyActivity(Key key) {
 
 bool keyDown(Key key) { return keyActivity(key).down; }
 
-const std::vector<Key>& keyPresses() { return g_input.presses; }
+const std::vector<KeyPress>& keyPresses() { return g_input.presses; }
 
 bool hasFocus() { return g_input.focus; }
 

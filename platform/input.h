@@ -44,10 +44,16 @@ InputEvents pollEvents(uint32_t nowMs);
 KeyActivity keyActivity(Key key);
 bool keyDown(Key key);  // keyActivity(key).down
 
+// A key going down, and whether a Shift key was held at that moment.
+struct KeyPress {
+    Key key = Key::Count;
+    bool shift = false;
+};
+
 // The keys that went down between the previous poll and the latest one, in
 // the order they did (a key pressed twice is there twice): typing keeps its
-// order however slow the passes.
-const std::vector<Key>& keyPresses();
+// order and its Shift however slow the passes.
+const std::vector<KeyPress>& keyPresses();
 bool hasFocus();
 
 // Queue what the keyboard, the window system or a signal would send.

@@ -32,23 +32,23 @@ int typedCharacter(platform::Key key, bool shift);
 
 // A typing key's activity over one pass.
 struct TypingKey {
-    int key = 0;              // which key, to follow it from pass to pass
-    int character = 0;        // what it types, Shift applied (8: Backspace)
-    bool pressed = false;     // went down since the previous pass
-    bool held = false;        // still down at the end of the pass
-    uint32_t heldMs = 0;      // how long it was down within the pass
+    int key = 0;           // which key, to follow it from pass to pass
+    int character = 0;     // what it types, Shift applied (8: Backspace)
+    bool pressed = false;  // went down since the previous pass
+    bool held = false;     // still down at the end of the pass
+    uint32_t heldMs = 0;   // how long it was down within the pass
 };
 
 struct CommentKeys {
     bool deletePressed = false;
     bool tabPressed = false;
     bool enterPressed = false;
-    bool leftShift = false;           // with Tab: add a note
-    std::vector<TypingKey> typing;    // the typing keys down during the pass; those pressed in the order they went down
+    bool leftShift = false;         // with Tab: add a note
+    std::vector<TypingKey> typing;  // the typing keys down during the pass; those pressed in the order they went down
 };
 
 struct OverlayLine {
-    std::string text;        // "N: text", with "|" after it while the cursor blinks on
+    std::string text;          // "N: text", with "|" after it while the cursor blinks on
     bool highlighted = false;  // white; the others light grey
 };
 

@@ -149,18 +149,20 @@ CommentKeys readCommentKeys() {
     keys.tabPressed = keyActivity(Key::Tab).pressed;
     keys.enterPressed = keyActivity(Key::Enter).pressed;
     keys.leftShift = keyActivity(Key::LeftShift).down;
-    const bool shift = keys.leftShift || keyActivity(Key::RightShift).down;
-    const auto typingKey = [&](Key key, bool pressed) {
+    // A press types with the Shift of its moment; a held key repeats with Shift as it is now.
+    const bool shiftHeld = keyActivity(Key::LeftShift).held || keyActivity(Key::RightShift).held;
+    const auto typingKey = [&](Key key, bool shift, bool pressed) {
         const platform::KeyActivity activity = keyActivity(key);
         return TypingKey{static_cast<int>(key), typedCharacter(key, shift), pressed, activity.held, activity.heldMs};
     };
-    for (const Key key : platform::keyPresses())
-        if (typedCharacter(key, shift) >= 0) keys.typing.push_back(typingKey(key, true));
+    for (const platform::KeyPress& press : platform::keyPresses())
+        if (typedCharacter(press.key, press.shift) >= 0)
+            keys.typing.push_back(typingKey(press.key, press.shift, true));
     for (int i = 0; i < static_cast<int>(Key::Count); ++i) {
         const Key key = static_cast<Key>(i);
         const platform::KeyActivity activity = keyActivity(key);
-        if (activity.down && !activity.pressed && typedCharacter(key, shift) >= 0)
-            keys.typing.push_back(typingKey(key, false));
+        if (activity.down && !activity.pressed && typedCharacter(key, shiftHeld) >= 0)
+            keys.typing.push_back(typingKey(key, shiftHeld, false));
     }
     return keys;
 }

@@ -76,11 +76,11 @@ enum class Click { None, Begin, End };
 Click drawDialog(GLuint titleTexture, SetupChoices& choices, DemoConfig& config) {
     ImGui::SetNextWindowPos({0.0f, 0.0f});
     ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-    ImGui::Begin("setup", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
+    ImGui::Begin("setup", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus);
     ImGui::SetCursorPos({0.0f, 0.0f});
-    if (titleTexture)
-        ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(titleTexture)), kTitleSize);
+    if (titleTexture) ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(titleTexture)), kTitleSize);
 
     std::vector<const char*> resolutions;
     for (const std::string& text : choices.resolutions) resolutions.push_back(text.c_str());
@@ -118,11 +118,14 @@ Click drawDialog(GLuint titleTexture, SetupChoices& choices, DemoConfig& config)
 
 }  // namespace
 
-void setDialogFrameHook(std::function<void(int)> hook) { g_dialogFrameHook = std::move(hook); }
+void setDialogFrameHook(std::function<void(int)> hook) {
+    g_dialogFrameHook = std::move(hook);
+}
 
 SetupResult runSetupDialog(DemoConfig& config) {
     if (!platform::openGuiWindow(kDialogTitle, kDialogWidth, kDialogHeight)) {
-        std::fprintf(stderr, "demoplayer: warning: the setup dialog cannot open (%s); starting with the settings as they are\n",
+        std::fprintf(stderr,
+                     "demoplayer: warning: the setup dialog cannot open (%s); starting with the settings as they are\n",
                      platform::videoError().c_str());
         return SetupResult::Begin;
     }

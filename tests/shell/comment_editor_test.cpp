@@ -1,12 +1,12 @@
 // The comment editor without a display: which notes show, numbering and
 // colours, the keys while paused, typing with key repeat counted in time,
 // and the national key map.
+#include "shell/comment_editor.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "shell/comment_editor.h"
 
 namespace {
 
@@ -117,8 +117,9 @@ TEST(CommentEditor, TypingKeepsOrderBackspaceAndTheLimit) {
     // Keys that fell between two passes type in the order they went down.
     editor.pass(0.0f, true, 0, typing({press(Key::B, 'b'), press(Key::A, 'a'), press(Key::B, 'b')}));
     EXPECT_EQ(editor.comments()[0].text, "bab");
-    editor.pass(0.0f, true, 0, typing({press(Key::Backspace, 8), press(Key::Backspace, 8), press(Key::Backspace, 8),
-                                      press(Key::Backspace, 8)}));
+    editor.pass(0.0f, true, 0,
+                typing({press(Key::Backspace, 8), press(Key::Backspace, 8), press(Key::Backspace, 8),
+                        press(Key::Backspace, 8)}));
     EXPECT_EQ(editor.comments()[0].text, "") << "Backspace on an empty text does nothing";
     std::vector<TypingKey> many(kMaxCommentLength + 5, press(Key::Z, 'z'));
     editor.pass(0.0f, true, 0, typing(many));
@@ -139,7 +140,8 @@ TEST(CommentEditor, KeyRepeatIsCountedInTime) {
         {"held 1 s over two passes", {{press(Key::A, 'a', 500, true)}, {hold(Key::A, 'a', 500, false)}}, 1 + 12},
         {"released: no more", {{press(Key::A, 'a', 100, false)}, {hold(Key::A, 'a', 900)}}, 1},
         {"a new key takes over the repeat",
-         {{press(Key::A, 'a', 300, true)}, {press(Key::B, 'b', 300, true), hold(Key::A, 'a', 300)}}, 2},
+         {{press(Key::A, 'a', 300, true)}, {press(Key::B, 'b', 300, true), hold(Key::A, 'a', 300)}},
+         2},
     };
     for (const Case& c : cases) {
         CommentEditor editor({{0.0f, ""}});
@@ -166,15 +168,15 @@ TEST(CommentEditor, KeyMap) {
         int character;
     };
     const Case cases[] = {
-        {Key::A, false, 'a'},          {Key::Z, true, 'Z'},           {Key::Digit0, false, '0'},
-        {Key::Digit0, true, '='},      {Key::Digit2, true, '"'},      {Key::Digit4, true, 0xA4},
-        {Key::Digit7, true, '/'},      {Key::Space, false, ' '},      {Key::Space, true, ' '},
-        {Key::Backspace, false, 8},    {Key::Minus, false, '+'},      {Key::Minus, true, '?'},
-        {Key::Slash, false, '-'},      {Key::Slash, true, '_'},       {Key::Comma, true, ';'},
-        {Key::Period, true, ':'},      {Key::Semicolon, false, 0xF6}, {Key::Semicolon, true, 0xD6},
+        {Key::A, false, 'a'},           {Key::Z, true, 'Z'},           {Key::Digit0, false, '0'},
+        {Key::Digit0, true, '='},       {Key::Digit2, true, '"'},      {Key::Digit4, true, 0xA4},
+        {Key::Digit7, true, '/'},       {Key::Space, false, ' '},      {Key::Space, true, ' '},
+        {Key::Backspace, false, 8},     {Key::Minus, false, '+'},      {Key::Minus, true, '?'},
+        {Key::Slash, false, '-'},       {Key::Slash, true, '_'},       {Key::Comma, true, ';'},
+        {Key::Period, true, ':'},       {Key::Semicolon, false, 0xF6}, {Key::Semicolon, true, 0xD6},
         {Key::Apostrophe, false, 0xE4}, {Key::Apostrophe, true, 0xC4}, {Key::Backslash, false, '\''},
-        {Key::Left, false, -1},        {Key::Delete, false, -1},      {Key::Escape, false, -1},
-        {Key::Tab, false, -1},         {Key::Enter, false, -1},       {Key::KeypadPlus, false, -1},
+        {Key::Left, false, -1},         {Key::Delete, false, -1},      {Key::Escape, false, -1},
+        {Key::Tab, false, -1},          {Key::Enter, false, -1},       {Key::KeypadPlus, false, -1},
         {Key::LeftShift, true, -1},
     };
     for (const Case& c : cases)

@@ -1,12 +1,12 @@
 // "comments.txt": the reading rules (remarks, run-on lines, the last line,
 // byte 255, broken times, huge and binary input) and the written form.
+#include "shell/comment_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include "shell/comment_file.h"
 
 namespace {
 
@@ -23,9 +23,13 @@ std::vector<Note> read(const std::string& bytes) {
     return notes;
 }
 
-bool operator==(const Note& a, const Note& b) { return a.time == b.time && a.text == b.text; }
+bool operator==(const Note& a, const Note& b) {
+    return a.time == b.time && a.text == b.text;
+}
 
-void PrintTo(const Note& note, std::ostream* out) { *out << note.time << " \"" << note.text << "\""; }
+void PrintTo(const Note& note, std::ostream* out) {
+    *out << note.time << " \"" << note.text << "\"";
+}
 
 TEST(CommentFile, ReadingRules) {
     struct Case {
@@ -34,7 +38,8 @@ TEST(CommentFile, ReadingRules) {
         std::vector<Note> notes;
     };
     const Case cases[] = {
-        {"header and notes", "# comments saved with build-revision 1759\n1.500 a note\n20.000 #not a remark\n",
+        {"header and notes",
+         "# comments saved with build-revision 1759\n1.500 a note\n20.000 #not a remark\n",
          {{1.5f, "a note"}, {20.0f, "#not a remark"}}},
         {"remark before the blank", "#1.0 x\n2.0 y\n", {{2.0f, "y"}}},
         {"a line without a blank runs on", "12.5\n3.0 z\n", {{12.5f, "z"}}},
@@ -43,7 +48,8 @@ TEST(CommentFile, ReadingRules) {
         {"empty text", "4.0 \n", {{4.0f, ""}}},
         {"text keeps its blanks", "1.0  two  blanks \n", {{1.0f, " two  blanks "}}},
         {"carriage returns stay in the text", "1.0 dos\r\n", {{1.0f, "dos\r"}}},
-        {"a time that is no number takes the previous", "5.0 a\nabc b\nnan c\ninf d\n-1e99 e\n",
+        {"a time that is no number takes the previous",
+         "5.0 a\nabc b\nnan c\ninf d\n-1e99 e\n",
          {{5.0f, "a"}, {5.0f, "b"}, {5.0f, "c"}, {5.0f, "d"}, {5.0f, "e"}}},
         {"the first broken time is 0", "x y\n", {{0.0f, "y"}}},
         {"empty file", "", {}},

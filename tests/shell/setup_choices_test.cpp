@@ -1,20 +1,20 @@
 // The setup dialog's choices without a display: the mode list, the
 // selection of the config's size, the aspect thresholds and reading a
 // picked text back into the config.
+#include "shell/setup_choices.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "shell/setup_choices.h"
-
 namespace {
 
 TEST(SetupChoices, ResolutionsAreThe32BitModesInOrderEachOnce) {
     const std::vector<platform::DisplayMode> modes = {
         {1920, 1080, 32}, {1920, 1080, 32},  // two refresh rates
-        {1280, 1024, 16}, {1280, 720, 32},   {1024, 768, 24}, {800, 600, 32}, {1920, 1080, 32},
+        {1280, 1024, 16}, {1280, 720, 32},  {1024, 768, 24}, {800, 600, 32}, {1920, 1080, 32},
     };
     EXPECT_EQ(resolutionTexts(modes), (std::vector<std::string>{"1920x1080", "1280x720", "800x600"}));
     EXPECT_TRUE(resolutionTexts({}).empty());
@@ -34,10 +34,18 @@ TEST(SetupChoices, AspectEntryFollowsTheDesktopRatio) {
         const char* shown;
     };
     const Case cases[] = {
-        {1920.0f / 1080.0f, "output 16:9"}, {std::nextafter(1.7f, 2.0f), "output 16:9"}, {1.7f, "output 16:10"},
-        {1.6f, "output 16:10"},           {1.5f, "output 4:3"},        {4.0f / 3.0f, "output 4:3"},
-        {1.3f, "output 5:4"},             {1.25f, "output 5:4"},        {1.0f, "output 10:16"},
-        {0.625f, "output 10:16"},         {NAN, "output 10:16"},        {INFINITY, "output 16:9"},
+        {1920.0f / 1080.0f, "output 16:9"},
+        {std::nextafter(1.7f, 2.0f), "output 16:9"},
+        {1.7f, "output 16:10"},
+        {1.6f, "output 16:10"},
+        {1.5f, "output 4:3"},
+        {4.0f / 3.0f, "output 4:3"},
+        {1.3f, "output 5:4"},
+        {1.25f, "output 5:4"},
+        {1.0f, "output 10:16"},
+        {0.625f, "output 10:16"},
+        {NAN, "output 10:16"},
+        {INFINITY, "output 16:9"},
     };
     for (const Case& c : cases) EXPECT_STREQ(kAspectTexts[aspectIndexFor(c.ratio)], c.shown) << c.ratio;
     // Each entry's own value shows that entry again.
@@ -62,8 +70,8 @@ TEST(SetupChoices, PickedTextsGoIntoTheConfig) {
         int width, height;
     };
     const Case cases[] = {
-        {"1280x720", true, 1280, 720}, {"640x400", true, 640, 400},  {"0x600", false, 800, 600},
-        {"800x0", false, 800, 600},    {"800", false, 800, 600},     {"", false, 800, 600},
+        {"1280x720", true, 1280, 720}, {"640x400", true, 640, 400},        {"0x600", false, 800, 600},
+        {"800x0", false, 800, 600},    {"800", false, 800, 600},           {"", false, 800, 600},
         {"x", false, 800, 600},        {"99999999999x5", false, 800, 600},
     };
     for (const Case& c : cases) {

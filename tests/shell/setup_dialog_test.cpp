@@ -3,9 +3,10 @@
 // Escape, closing the window and a quit request end the run with status 0
 // before any demo window exists; the title picture is what the window shows
 // at its top-left.
-#include <gtest/gtest.h>
+#include "shell/setup_dialog.h"
 
 #include <SDL2/SDL.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
@@ -16,9 +17,8 @@
 #include "platform/input.h"
 #include "platform/music.h"
 #include "platform/window.h"
-#include "shell/demo_player.h"
-#include "shell/setup_dialog.h"
 #include "shell/demo_config.h"
+#include "shell/demo_player.h"
 #include "tests/support/temp_dir.h"
 #include "tools/mp3_encoder.h"
 #include "tools/procedural_images.h"
@@ -122,9 +122,11 @@ TEST_F(SetupDialog, EndingItLeavesBeforeAnyDemoWindow) {
 }
 
 TEST_F(SetupDialog, ReturnBeginsWithTheCommandLineChoices) {
-    const DialogRun run = play([](int frame) {
-        if (frame == 2) tap(Key::Enter);
-    }, {"--resolution", "512x288"});
+    const DialogRun run = play(
+        [](int frame) {
+            if (frame == 2) tap(Key::Enter);
+        },
+        {"--resolution", "512x288"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.dialogFrames, 4);
     EXPECT_EQ(run.demoPasses, 2) << "the demo ran; its quit is seen a pass later";
