@@ -46,6 +46,8 @@ struct InputState {
     bool focus = false;
     uint32_t lastPollMs = 0;
     bool polled = false;
+    std::vector<KeyPress> pressesCollecting;  // in the interval being collected
+    std::vector<KeyPress> presses;            // over the last completed interval
 };
 
 InputState g_input;
@@ -74,6 +76,9 @@ void keyEvent(const SDL_KeyboardEvent& key, uint32_t at) {
         state.held = true;
         state.pressed = true;
         state.heldSinceMs = at;
+        const bool shift = g_input.keys[static_cast<size_t>(Key::LeftShift)].held ||
+                           g_input.keys[static_cast<size_t>(Key::RightShift)].held;
+        g_input.pressesCollecting.push_back({static_cast<Key>(index), shift});
     } else if (state.held) {
         state.held = false;
         state.heldMs += at - state.heldSinceMs;
@@ -118,10 +123,12 @@ InputEvents pollEvents(uint32_t nowMs) {
             state.heldMs += nowMs - std::max(state.heldSinceMs, intervalStart);
             state.heldSinceMs = nowMs;
         }
-        state.activity = {state.held || state.pressed, state.pressed, state.heldMs};
+        state.activity = {state.held || state.pressed, state.held, state.pressed, state.heldMs};
         state.pressed = false;
         state.heldMs = 0;
     }
+    g_input.presses.swap(g_input.pressesCollecting);
+    g_input.pressesCollecting.clear();
     g_input.lastPollMs = nowMs;
     g_input.polled = true;
     return events;
@@ -133,6 +140,8 @@ KeyActivity keyActivity(Key key) {
 }
 
 bool keyDown(Key key) { return keyActivity(key).down; }
+
+const std::vector<KeyPress>& keyPresses() { return g_input.presses; }
 
 bool hasFocus() { return g_input.focus; }
 

@@ -9,6 +9,7 @@
 // keyboard's.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -31,6 +32,7 @@ struct InputEvents {
 // What a key did between the previous poll and the latest one.
 struct KeyActivity {
     bool down = false;     // held at the latest poll, or pressed since the one before
+    bool held = false;     // held at the latest poll
     bool pressed = false;  // went down since the previous poll (key repeat does not count)
     uint32_t heldMs = 0;   // milliseconds it was held within that interval
 };
@@ -41,6 +43,17 @@ InputEvents pollEvents(uint32_t nowMs);
 
 KeyActivity keyActivity(Key key);
 bool keyDown(Key key);  // keyActivity(key).down
+
+// A key going down, and whether a Shift key was held at that moment.
+struct KeyPress {
+    Key key = Key::Count;
+    bool shift = false;
+};
+
+// The keys that went down between the previous poll and the latest one, in
+// the order they did (a key pressed twice is there twice): typing keeps its
+// order and its Shift however slow the passes.
+const std::vector<KeyPress>& keyPresses();
 bool hasFocus();
 
 // Queue what the keyboard, the window system or a signal would send.

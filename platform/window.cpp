@@ -2,8 +2,6 @@
 
 #include <SDL2/SDL.h>
 
-#include <algorithm>
-
 namespace platform {
 
 namespace {
@@ -39,21 +37,17 @@ std::string videoError() { return SDL_GetError(); }
 DisplayMode desktopSize() {
     SDL_DisplayMode mode;
     if (!g_video.initialised || SDL_GetDesktopDisplayMode(0, &mode) != 0) return {};
-    return {mode.w, mode.h};
+    return {mode.w, mode.h, static_cast<int>(SDL_BYTESPERPIXEL(mode.format)) * 8};
 }
 
-std::vector<DisplayMode> listDisplayModes() {
+std::vector<DisplayMode> displayModes() {
     std::vector<DisplayMode> modes;
     if (!g_video.initialised) return modes;
     const int count = SDL_GetNumDisplayModes(0);
     for (int i = 0; i < count; ++i) {
         SDL_DisplayMode mode;
         if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
-        // 32-bit modes are 24 colour bits plus padding in SDL's terms.
-        if (SDL_BITSPERPIXEL(mode.format) < 24) continue;
-        const bool seen = std::any_of(modes.begin(), modes.end(),
-                                      [&](const DisplayMode& m) { return m.width == mode.w && m.height == mode.h; });
-        if (!seen) modes.push_back({mode.w, mode.h});
+        modes.push_back({mode.w, mode.h, static_cast<int>(SDL_BYTESPERPIXEL(mode.format)) * 8});
     }
     return modes;
 }

@@ -11,6 +11,7 @@ namespace platform {
 struct DisplayMode {
     int width = 0;
     int height = 0;
+    int bitsPerPixel = 0;  // 32 for 8-bit RGB with padding
 };
 
 // Starts SDL video. headless picks the offscreen driver. False on failure
@@ -22,8 +23,9 @@ std::string videoError();
 // Desktop resolution of the first display; {0, 0} when unknown.
 DisplayMode desktopSize();
 
-// Every 32-bit mode of the first display, each size once, largest first.
-std::vector<DisplayMode> listDisplayModes();
+// Every mode of the first display, in the order the system lists them
+// (refresh rates make repeats).
+std::vector<DisplayMode> displayModes();
 
 struct WindowRequest {
     std::string title;

@@ -11,6 +11,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev zlib1g-dev
   libmpg123-dev libkissfft-dev libmp3lame-dev
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
+  libimgui-dev
   libgtest-dev libbenchmark-dev
   assimp-utils
 )

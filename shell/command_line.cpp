@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "shell/setup_choices.h"
+
 const char* const kPlayerUsage =
     "usage: demoplayer [options] [-window] [-fps]\n"
     "Plays the demo described by \"demo.vtl\" in the working directory.\n"
@@ -17,6 +19,11 @@ const char* const kPlayerUsage =
     "  --from T, --to T      capture from demo time T (default: demoStartTime) to T (default 301)\n"
     "  --check               build everything up to the first frame headless, then exit\n"
     "  --jump-marks T,T,...  demo times that keypad plus and minus glide to (with rewind 1)\n"
+    "  --resolution WxH      output size, whatever the config file says\n"
+    "  --aspect A            output aspect in fullscreen: 16:9, 16:10, 4:3, 5:4 or 10:16\n"
+    "  --fullscreen          fullscreen (\"-window\" still wins)\n"
+    "  --no-music            no music\n"
+    "  --no-dialog           no setup dialog (there is none with --headless, --capture or --check)\n"
     "  --debug-log           write diagnostics (program compilation, loaders) to stderr\n"
     "  --help, --version\n";
 
@@ -39,6 +46,31 @@ bool parseMarks(std::string_view text, std::vector<float>& marks) {
         text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
     }
     return true;
+}
+
+// "WxH" with both sides whole numbers from 1 to kMaxOutputSide.
+bool parseResolution(std::string_view text, int& width, int& height) {
+    constexpr int kMaxOutputSide = 16384;
+    const size_t x = text.find('x');
+    if (x == std::string_view::npos) return false;
+    const auto side = [](std::string_view digits, int& value) {
+        if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return false;
+        value = std::stoi(std::string(digits));
+        return value >= 1 && value <= kMaxOutputSide;
+    };
+    return side(text.substr(0, x), width) && side(text.substr(x + 1), height);
+}
+
+// "16:9" and the like: the aspect list's texts without "output ".
+bool parseAspect(std::string_view text, float& aspect) {
+    for (int i = 0; i < kAspectCount; ++i) {
+        if (std::string_view(kAspectTexts[i]).substr(7) == text) {
+            aspect = kAspectValues[i];
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -85,6 +117,26 @@ bool parseCommandLine(int argc, const char* const* argv, PlayerOptions& options,
                 error = "--jump-marks takes times in seconds separated by commas";
                 return false;
             }
+        } else if (arg == "--resolution") {
+            if (!needValue()) return false;
+            if (!parseResolution(argv[++i], options.width, options.height)) {
+                error = "--resolution takes WIDTHxHEIGHT, for example 1280x720";
+                return false;
+            }
+        } else if (arg == "--aspect") {
+            if (!needValue()) return false;
+            float aspect = 0.0f;
+            if (!parseAspect(argv[++i], aspect)) {
+                error = "--aspect takes 16:9, 16:10, 4:3, 5:4 or 10:16";
+                return false;
+            }
+            options.aspect = aspect;
+        } else if (arg == "--fullscreen") {
+            options.fullscreen = true;
+        } else if (arg == "--no-music") {
+            options.noMusic = true;
+        } else if (arg == "--no-dialog") {
+            options.noDialog = true;
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--version") {

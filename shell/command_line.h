@@ -17,6 +17,13 @@ struct PlayerOptions {
     bool check = false;               // build everything up to the first frame, then exit
     bool debugLog = false;            // --debug-log: diagnostics on stderr
     std::vector<float> jumpMarks;     // --jump-marks T,T,...: keypad plus/minus glide targets
+    // The setup dialog's choices, applied before it shows them.
+    int width = 0;                    // --resolution WxH (0: the config's)
+    int height = 0;
+    std::optional<float> aspect;      // --aspect 16:9 (16:10, 4:3, 5:4, 10:16): the output aspect in fullscreen
+    bool fullscreen = false;          // --fullscreen
+    bool noMusic = false;             // --no-music
+    bool noDialog = false;            // --no-dialog
     bool help = false;
     bool version = false;
     std::string switchText;           // the arguments the options above did not take, for the switches

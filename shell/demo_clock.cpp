@@ -15,15 +15,19 @@ constexpr float kMarkReachedWithin = 0.5f;
 void DemoClock::start(uint32_t nowMs, float demoStartTime, bool rewind, std::vector<float> jumpMarks) {
     *this = DemoClock();
     rewind_ = rewind;
-    std::erase_if(jumpMarks, [](float mark) { return !std::isfinite(mark); });
-    std::sort(jumpMarks.begin(), jumpMarks.end());
-    jumpMarks_ = std::move(jumpMarks);
+    setJumpMarks(std::move(jumpMarks));
     tickBase_ = nowMs;
     // Kept where the millisecond offset cannot overflow; anything past the
     // end time ends the demo at once either way.
     const float start = std::isfinite(demoStartTime) ? std::clamp(demoStartTime, -kMaxStartTime, kMaxStartTime) : 0.0f;
     offsetMs_ = static_cast<int32_t>(start * 1000.0f);
     demoTime_ = start;
+}
+
+void DemoClock::setJumpMarks(std::vector<float> jumpMarks) {
+    std::erase_if(jumpMarks, [](float mark) { return !std::isfinite(mark); });
+    std::sort(jumpMarks.begin(), jumpMarks.end());
+    jumpMarks_ = std::move(jumpMarks);
 }
 
 void DemoClock::handleJumpKeys(const NavigationKeys& keys) {

@@ -51,6 +51,10 @@ public:
 
     static constexpr float kMaxStartTime = 1.0e6f;  // seconds
 
+    // Replaces the jump marks (as start does), e.g. when a note is added;
+    // a glide under way keeps its target.
+    void setJumpMarks(std::vector<float> jumpMarks);
+
     // One pass of the main loop. musicLoaded: seeks are only consumed when
     // there is music to move.
     ClockPass pass(uint32_t nowMs, const NavigationKeys& keys, bool musicLoaded);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "datapack/datapack.h"
@@ -19,12 +20,16 @@
 #include "platform/window.h"
 #include "script/timeline.h"
 #include "shell/command_line.h"
+#include "shell/comment_editor.h"
+#include "shell/comment_file.h"
+#include "shell/comment_overlay.h"
 #include "shell/demo_clock.h"
 #include "shell/demo_config.h"
 #include "shell/demo_description.h"
 #include "shell/frame_capture.h"
 #include "shell/outline_font.h"
 #include "shell/presentation.h"
+#include "shell/setup_dialog.h"
 
 namespace {
 
@@ -134,6 +139,41 @@ NavigationKeys readNavigationKeys() {
     return keys;
 }
 
+// The comment editor's keys as the last poll saw them: the typing keys
+// pressed, in the order they went down, then those held from before.
+CommentKeys readCommentKeys() {
+    using platform::Key;
+    using platform::keyActivity;
+    CommentKeys keys;
+    keys.deletePressed = keyActivity(Key::Delete).pressed;
+    keys.tabPressed = keyActivity(Key::Tab).pressed;
+    keys.enterPressed = keyActivity(Key::Enter).pressed;
+    keys.leftShift = keyActivity(Key::LeftShift).down;
+    // A press types with the Shift of its moment; a held key repeats with Shift as it is now.
+    const bool shiftHeld = keyActivity(Key::LeftShift).held || keyActivity(Key::RightShift).held;
+    const auto typingKey = [&](Key key, bool shift, bool pressed) {
+        const platform::KeyActivity activity = keyActivity(key);
+        return TypingKey{static_cast<int>(key), typedCharacter(key, shift), pressed, activity.held, activity.heldMs};
+    };
+    for (const platform::KeyPress& press : platform::keyPresses())
+        if (typedCharacter(press.key, press.shift) >= 0)
+            keys.typing.push_back(typingKey(press.key, press.shift, true));
+    for (int i = 0; i < static_cast<int>(Key::Count); ++i) {
+        const Key key = static_cast<Key>(i);
+        const platform::KeyActivity activity = keyActivity(key);
+        if (activity.down && !activity.pressed && typedCharacter(key, shiftHeld) >= 0)
+            keys.typing.push_back(typingKey(key, shiftHeld, false));
+    }
+    return keys;
+}
+
+// The glide targets: the command line's and every note's time.
+std::vector<float> jumpMarksWith(std::vector<float> marks, const CommentEditor* comments) {
+    if (comments)
+        for (const Comment& comment : comments->comments()) marks.push_back(comment.time);
+    return marks;
+}
+
 // Loop passes per second, shown in the title read-out.
 struct FpsCounter {
     uint32_t startTick = 0;
@@ -155,11 +195,15 @@ enum class LoopEnd { Finished, WindowClosed };
 
 std::function<void(const PassReport&)> g_passHook;
 
-LoopEnd runMainLoop(const DemoConfig& config, platform::Music* music, const std::vector<float>& jumpMarks) {
+// comments: the editor, or null without `comments 1`.
+LoopEnd runMainLoop(const DemoConfig& config, platform::Music* music, const std::vector<float>& jumpMarks,
+                    CommentEditor* comments) {
     FpsCounter fps;
     fps.startTick = platform::ticksMs();
     DemoClock clock;
-    clock.start(platform::ticksMs(), config.demoStartTime, config.rewind, jumpMarks);
+    const uint32_t loopStart = platform::ticksMs();
+    clock.start(loopStart, config.demoStartTime, config.rewind, jumpMarksWith(jumpMarks, comments));
+    int commentListChanges = comments ? comments->listChanges() : 0;
     uint32_t lastRenderTick = 0;
     platform::pollEvents(platform::ticksMs());  // key activity starts with the loop
     char title[128];
@@ -169,7 +213,8 @@ LoopEnd runMainLoop(const DemoConfig& config, platform::Music* music, const std:
         const uint32_t now = platform::ticksMs();
         const platform::InputEvents events = platform::pollEvents(now);
         if (events.closeRequested) return LoopEnd::WindowClosed;
-        const NavigationKeys keys = readNavigationKeys();
+        NavigationKeys keys = readNavigationKeys();
+        keys.commentEditing = comments && comments->editing();
         const ClockPass pass = clock.pass(now, keys, music != nullptr);
         if (music && pass.pauseChange != PauseChange::None) music->setPaused(clock.paused());
         if (music && pass.seekMusic) music->setPositionMs(static_cast<uint32_t>(pass.demoTime * 1000.0f));
@@ -181,11 +226,22 @@ LoopEnd runMainLoop(const DemoConfig& config, platform::Music* music, const std:
             fps.count(now);
         }
 
-        if (now == lastRenderTick) {
-            platform::sleepMs(1);
-        } else {
+        const bool render = now != lastRenderTick;
+        if (render) {
             lastRenderTick = platform::ticksMs();
             renderFrame(config, pass.demoTime, pass.frameDelta);
+        } else {
+            platform::sleepMs(1);
+        }
+        // The editor sees every pass's keys; its lines show on rendered frames.
+        if (comments) {
+            const std::vector<OverlayLine> lines =
+                comments->pass(pass.demoTime, clock.paused(), now - loopStart, readCommentKeys());
+            if (render) drawCommentOverlay(lines);
+            if (comments->listChanges() != commentListChanges) {
+                commentListChanges = comments->listChanges();
+                clock.setJumpMarks(jumpMarksWith(jumpMarks, comments));
+            }
         }
         platform::swapWindow();
         if (g_passHook) g_passHook({passNumber, now, pass.demoTime, clock.paused()});
@@ -197,7 +253,8 @@ LoopEnd runMainLoop(const DemoConfig& config, platform::Music* music, const std:
 
 // Renders demo time from + k/rate for k = 0, 1, ... while below to; the music
 // is silent and positioned at each frame's time, so captures are reproducible.
-bool runCapture(const DemoConfig& config, const PlayerOptions& options, platform::Music* music) {
+bool runCapture(const DemoConfig& config, const PlayerOptions& options, platform::Music* music,
+                CommentEditor* comments) {
     FrameCapture capture;
     std::string error;
     if (!capture.open(options.captureDir, error)) {
@@ -213,6 +270,7 @@ bool runCapture(const DemoConfig& config, const PlayerOptions& options, platform
         const float demoTime = static_cast<float>(time);
         if (music) music->setPositionMs(static_cast<uint32_t>(std::max(0.0f, demoTime) * 1000.0f));
         renderFrame(config, demoTime, frameDelta);
+        if (comments) drawCommentOverlay(comments->pass(demoTime, false, 0, {}));
         if (!capture.writeFrame(g_renderGeometry.outputWidth, g_renderGeometry.outputHeight, error)) {
             std::fprintf(stderr, "demoplayer: %s\n", error.c_str());
             return false;
@@ -231,9 +289,25 @@ bool runCapture(const DemoConfig& config, const PlayerOptions& options, platform
 
 // [SECTION] Start-up and shutdown
 
-// False after the message of a fatal error in the demo description.
-bool settleStartupConfig(DemoConfig& config, const PlayerOptions& options) {
-    if (!readDemoDescription(config)) return false;
+enum class StartupConfig { Ready, Fatal, Ended };
+
+// The options standing for the setup dialog's choices, before the switches:
+// "-window" still forces a window.
+void applySetupOptions(const PlayerOptions& options, DemoConfig& config) {
+    if (options.width > 0) {
+        config.width = options.width;
+        config.height = options.height;
+    }
+    if (options.fullscreen) config.fullscreen = true;
+    if (options.noMusic) config.music = false;
+    if (options.noDialog) config.dialog = false;
+}
+
+// Fatal after the message of a fatal error in the demo description; Ended
+// when the viewer chose End in the setup dialog.
+StartupConfig settleStartupConfig(DemoConfig& config, const PlayerOptions& options) {
+    if (!readDemoDescription(config)) return StartupConfig::Fatal;
+    applySetupOptions(options, config);
     applyCommandLineSwitches(options.switchText, config);
     // A headless run has no screen to fill.
     if (options.headless) config.fullscreen = false;
@@ -242,9 +316,11 @@ bool settleStartupConfig(DemoConfig& config, const PlayerOptions& options) {
     config.desktopHeight = desktop.height;
     config.desktopAspect =
         desktop.height > 0 ? static_cast<float>(desktop.width) / static_cast<float>(desktop.height) : 1.0f;
-    // The setup dialog is not built yet: `dialog` is read and passed over.
+    if (options.aspect) config.desktopAspect = *options.aspect;
+    // Nobody is there to answer a dialog in headless runs (captures and checks included).
+    if (config.dialog && !options.headless && runSetupDialog(config) == SetupResult::End) return StartupConfig::Ended;
     g_renderGeometry = settleOutputGeometry(config);
-    return true;
+    return StartupConfig::Ready;
 }
 
 // False when the timeline's scripts are broken (the message was shown): the
@@ -310,9 +386,10 @@ int runDemoPlayer(int argc, const char* const* argv) {
         platform::showMessage("ERROR", "Failed To Register The Window Class.", platform::MessageIcon::Warning);
         return kExitStartupEnded;
     }
-    if (!settleStartupConfig(config, options)) {
-        platform::shutdownVideo();
-        return kExitFatal;
+    switch (settleStartupConfig(config, options)) {
+    case StartupConfig::Ready: break;
+    case StartupConfig::Fatal: platform::shutdownVideo(); return kExitFatal;
+    case StartupConfig::Ended: platform::shutdownVideo(); return kExitOk;
     }
     if (!openDemoWindow(config, options.headless)) {
         platform::shutdownVideo();
@@ -340,15 +417,22 @@ int runDemoPlayer(int argc, const char* const* argv) {
         }
     }
 
+    std::optional<CommentEditor> comments;
+    if (config.comments) comments.emplace(loadComments());
+    CommentEditor* editor = comments ? &*comments : nullptr;
+
     int status = kExitOk;
     if (options.check) {
         renderFrame(config, config.demoStartTime, 0.0f);
     } else if (capturing) {
-        if (!runCapture(config, options, music.get())) status = kExitStartupEnded;
+        if (!runCapture(config, options, music.get(), editor)) status = kExitStartupEnded;
     } else {
         if (music) music->setPaused(false);
-        if (runMainLoop(config, music.get(), options.jumpMarks) == LoopEnd::WindowClosed) {
-            // Closing the window ends the demo at once: no comments, no file list.
+        const LoopEnd end = runMainLoop(config, music.get(), options.jumpMarks, editor);
+        // However the loop ended, no note typed is lost.
+        if (comments) saveComments(comments->comments(), config.buildRevision);
+        if (end == LoopEnd::WindowClosed) {
+            // Closing the window ends the demo at once: no file list.
             deleteAllTextures();
             platform::shutdownVideo();
             return kExitOk;

@@ -93,3 +93,51 @@ int printText(std::string_view text) {
     drawLineAt(text.substr(lineStart), lineIndex);
     return lineIndex;
 }
+
+namespace {
+
+struct Piece {
+    size_t length = 0;
+    bool endsAtBreak = false;  // wrapping ended a line with its last character
+};
+
+Piece firstPiece(std::string_view text) {
+    if (text.size() <= kMaxTextLength) return {text.size(), false};
+    if (!g_outlineFont.wrap) return {kMaxTextLength, false};
+    size_t lastBreak = 0;
+    float width = 0.0f;
+    for (size_t i = 0; i < kMaxTextLength; ++i) {
+        width += g_outlineFont.glyphs[static_cast<unsigned char>(text[i])].advanceX;
+        if (width > g_outlineFont.wrapWidth) {
+            lastBreak = i + 1;
+            width = 0.0f;
+        }
+    }
+    return lastBreak > 0 ? Piece{lastBreak, true} : Piece{kMaxTextLength, false};
+}
+
+}  // namespace
+
+size_t longTextPieceLength(std::string_view text) { return firstPiece(text).length; }
+
+int printLongText(std::string_view text) {
+    glPushMatrix();
+    int lines = 0;
+    for (;;) {
+        const Piece piece = firstPiece(text);
+        if (piece.length == text.size()) {
+            lines += printText(text);
+            break;
+        }
+        // A piece ending at a break leaves its last line empty for the next
+        // piece; one cut inside a line sends the next piece to a line of its own.
+        glPushMatrix();  // unwrapped text moves the pen; each piece starts at the margin
+        const int advance = printText(text.substr(0, piece.length)) + (piece.endsAtBreak ? 0 : 1);
+        glPopMatrix();
+        lines += advance;
+        glTranslatef(0.0f, -static_cast<float>(advance) * g_outlineFont.lineSpacing, 0.0f);
+        text.remove_prefix(piece.length);
+    }
+    glPopMatrix();
+    return lines;
+}

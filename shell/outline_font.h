@@ -28,3 +28,12 @@ void deleteOutlineFont();
 // width past wrapWidth; line n is drawn n x lineSpacing lower; returns the
 // number of lines drawn before the last.
 int printText(std::string_view text);
+
+// Text of any length, wrapped as printText wraps: drawn in pieces of at most
+// 255 characters, each ending where wrapping ends a line (or, for a single
+// line longer than that, at 255 characters), so nothing is cut. Returns the
+// number of lines drawn before the last.
+int printLongText(std::string_view text);
+
+// The length of the first piece printLongText draws of text.
+size_t longTextPieceLength(std::string_view text);

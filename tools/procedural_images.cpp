@@ -22,6 +22,7 @@ namespace tools {
 // [SECTION] Environment maps
 // [SECTION] Sprites
 // [SECTION] Layer pictures
+// [SECTION] Title picture
 // [SECTION] The list
 
 namespace {
@@ -532,6 +533,38 @@ std::vector<PaletteColour> plasmaPalette() {
     return palette;
 }
 
+// [SECTION] Title picture
+
+// The setup dialog's picture (392 x 330, not a texture): a striped sun over
+// a violet sky, a ridge line and a glowing floor grid.
+Raster titlePicture() {
+    constexpr int kWidth = 392, kHeight = 330;
+    constexpr float kAspect = static_cast<float>(kWidth) / kHeight;
+    return paintRaster(kWidth, kHeight, 3, [&](float u, float v) {
+        constexpr float kHorizon = 0.62f;
+        Colour c = mix({0.05f, 0.02f, 0.15f}, {0.55f, 0.12f, 0.42f}, smoothstep(0.0f, kHorizon, v));
+        // The sun, cut by bands that widen towards the horizon.
+        const float dx = (u - 0.5f) * kAspect, dy = v - 0.4f;
+        const float sunDistance = std::sqrt(dx * dx + dy * dy);
+        const float band = fract((v - 0.3f) * 28.0f);
+        const bool cut = v > 0.38f && band < (v - 0.38f) * 4.0f;
+        const float disc = (1.0f - smoothstep(0.215f, 0.225f, sunDistance)) * (cut ? 0.0f : 1.0f);
+        c = mix(c, mix({1.0f, 0.85f, 0.3f}, {1.0f, 0.3f, 0.45f}, smoothstep(0.2f, 0.6f, v)), disc);
+        const float glow = std::exp(-sunDistance * 5.0f) * 0.35f;
+        c = {c.r + glow, c.g + glow * 0.4f, c.b + glow * 0.5f};
+        const float ridgeLine = kHorizon - 0.02f - 0.1f * ridge(u, 3, 101);
+        if (v > ridgeLine) c = mix(c, {0.12f, 0.03f, 0.16f}, smoothstep(ridgeLine, ridgeLine + 0.004f, v));
+        if (v > kHorizon) {
+            // The floor: rows closer together towards the horizon, columns fanning out.
+            const float below = v - kHorizon, depth = 0.1f / below;
+            const float row = std::fabs(fract(depth * 3.0f) - 0.5f), column = std::fabs(fract((u - 0.5f) * depth * 6.0f) - 0.5f);
+            const float line = std::max(smoothstep(0.44f, 0.5f, row), smoothstep(0.44f, 0.5f, column));
+            c = mix({0.04f, 0.01f, 0.08f}, {0.2f, 0.9f, 1.0f}, line * smoothstep(0.0f, 0.1f, below));
+        }
+        return c;
+    });
+}
+
 // [SECTION] The list
 
 enum class Encoding { Png, Jpeg };
@@ -562,6 +595,7 @@ constexpr Painting kPaintings[] = {
     {"tovrik/images/grid.png", gridPicture, Encoding::Png},
     {"tovrik/images/vignette.png", vignettePicture, Encoding::Png},
     {"tovrik/images/clouds.png", cloudsPicture, Encoding::Png},
+    {"tovrik/images/title.png", titlePicture, Encoding::Png},
 };
 
 constexpr int kJpegQuality = 90;

@@ -1,8 +1,8 @@
 // The demo's pictures, painted from formulas (tileable value noise,
 // gradients, shapes) and encoded as PNG (RGB, RGBA and palette) and JPEG.
 //
-// What there is (all under "tovrik/images/", power-of-two sizes; textures
-// tile seamlessly):
+// What there is (all under "tovrik/images/", power-of-two sizes but the
+// title picture; textures tile seamlessly):
 //   colour textures   marble.jpg, metal.jpg, skin.jpg (JPEG), tiles.png
 //   height maps       marble_height.png, tiles_height.png, skin_height.png
 //                     (grey RGB: bright is high, for bump textures)
@@ -12,6 +12,7 @@
 //   layer pictures    sunset.jpg (1024x512), grid.png and vignette.png
 //                     (1024x512 RGBA overlays), clouds.png (512x512 RGBA)
 //   palette PNG       plasma.png (8-bit indices, 256 colours)
+//   title picture     title.png (392x330 RGB, the setup dialog's; not a texture)
 //
 // Rules: the same build always gives the same bytes (no time stamps, fixed
 // seeds); encoders never write metadata beyond what decoding needs.

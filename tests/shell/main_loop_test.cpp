@@ -1,8 +1,10 @@
 // The real main loop, run in this process on a small headless demo and driven
 // through input injected at the platform layer between passes: pausing with
 // the music following, scrubbing, gliding to jump marks, Escape, a closed
-// window, a quit request, the end at 301 s, the title read-out, and key taps
-// that begin and end between two slow passes.
+// window, a quit request, the end at 301 s, the title read-out, key taps
+// that begin and end between two slow passes, and the comment editor (notes
+// added, typed, selected and deleted while paused, saved however the demo
+// ends, and glided to as jump marks).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +19,7 @@
 #include "platform/music.h"
 #include "platform/window.h"
 #include "shell/demo_player.h"
+#include "tests/support/png_file.h"
 #include "tests/support/temp_dir.h"
 #include "tools/mp3_encoder.h"
 
@@ -203,6 +206,117 @@ TEST_F(MainLoop, EndsAt301SecondsAndShowsTheTitleReadOut) {
         passesInFirstSecond += seen.report.nowMs - passes.front().report.nowMs < 1000 ? 1 : 0;
     EXPECT_NEAR(std::stoi(match[1]), passesInFirstSecond, 3);
     EXPECT_EQ(passes.front().title.substr(0, 30), "BUILD-REV: 1759   FPS: 0   TIM");
+}
+
+// [SECTION] The comment editor
+
+// Taps every key between two passes, Shift held around them when asked.
+void typeKeys(std::initializer_list<Key> keys, bool shift = false) {
+    if (shift) platform::injectKey(Key::LeftShift, true);
+    for (const Key key : keys) {
+        platform::injectKey(key, true);
+        platform::injectKey(key, false);
+    }
+    if (shift) platform::injectKey(Key::LeftShift, false);
+}
+
+constexpr const char* kHeader = "# comments saved with build-revision 1759\n";
+
+TEST_F(MainLoop, NotesTypedWhilePausedAreSavedHoweverTheDemoEnds) {
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"Escape", [] { tap(Key::Escape); }},
+        {"close", [] { platform::injectWindowClose(); }},
+        {"quit", [] { platform::injectQuit(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        passes.clear();
+        dir.write("comments.txt", std::string(kHeader) + "1.000 kept\n");
+        // Slow passes: each group of keys goes down and up between two of them.
+        const int status = play("rewind 1\ncomments 1\ndemoStartTime 1\n", [&](const PassSeen& seen) {
+            platform::sleepMs(60);
+            switch (seen.report.pass) {
+            case 0: platform::injectFocus(true); break;
+            case 2: tap(Key::Space); break;                       // pause
+            case 4: typeKeys({Key::Tab}, true); break;            // Shift+Tab: a new note, selected
+            case 6: tap(Key::Enter); break;                       // edit mode
+            case 8: typeKeys({Key::H}, true); break;
+            case 10: typeKeys({Key::I, Key::Space, Key::Digit5, Key::Semicolon}); break;  // Space types, not resumes
+            case 12: typeKeys({Key::X, Key::Backspace}); break;
+            case 14: tap(Key::Enter); break;
+            case 16: c.end(); break;
+            default: break;
+            }
+        });
+        EXPECT_EQ(status, 0);
+        ASSERT_GE(passes.size(), 17u);
+        EXPECT_TRUE(passes[16].report.paused) << "Space typed a blank";
+        char time[32];
+        std::snprintf(time, sizeof time, "%3.3f", static_cast<double>(passes[5].report.demoTime));
+        EXPECT_EQ(dir.read("comments.txt"), std::string(kHeader) + "1.000 kept\n" + time + " Hi 5\xf6\n");
+    }
+}
+
+TEST_F(MainLoop, TabSelectsAndDeleteRemovesWhilePaused) {
+    dir.write("comments.txt", std::string(kHeader) + "0.000 a\n0.000 b\n0.000 c\n");
+    const int status = play("rewind 1\ncomments 1\n", [](const PassSeen& seen) {
+        platform::sleepMs(30);
+        switch (seen.report.pass) {
+        case 0: platform::injectFocus(true); break;
+        case 1: tap(Key::Space); break;
+        case 3: tap(Key::Tab); break;
+        case 5: tap(Key::Delete); break;
+        case 7: tap(Key::Escape); break;
+        default: break;
+        }
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(dir.read("comments.txt"), std::string(kHeader) + "0.000 a\n0.000 c\n");
+}
+
+TEST_F(MainLoop, KeypadGlidesToTheNotes) {
+    dir.write("comments.txt", std::string(kHeader) + "60.000 far\n8.000 near\n");
+    const int status = play("rewind 1\ncomments 1\n", [](const PassSeen& seen) {
+        platform::sleepMs(20);
+        if (seen.report.pass == 0) platform::injectFocus(true);
+        if (seen.report.pass == 2) tap(Key::KeypadPlus);
+        if (seen.report.pass == 80) platform::injectQuit();
+    }, {"--jump-marks", "30"});
+    EXPECT_EQ(status, 0);
+    EXPECT_NEAR(passes.back().report.demoTime, 8.0 + 2.0, 1.5) << "the nearest mark after the start is a note's";
+}
+
+// The overlay is part of the window image: a capture shows the notes in
+// the picture's top-left corner, white on the (black) picture.
+TEST_F(MainLoop, CapturedFramesShowTheNotes) {
+    dir.write("comments.txt", std::string(kHeader) + "0.000 MMMM\n");
+    struct Case {
+        const char* comments;
+        bool shown;
+    };
+    for (const Case& c : {Case{"comments 1\n", true}, Case{"comments 0\n", false}}) {
+        const TempDir frames;
+        EXPECT_EQ(play(c.comments, [](const PassSeen&) {},
+                       {"--capture", frames.path().string(), "--from", "0.5", "--to", "0.51"}),
+                  0);
+        const testing_support::PngImage frame = testing_support::readPng(frames.file("frame_000000.png"));
+        ASSERT_EQ(frame.width, 640);
+        int white = 0, elsewhere = 0;
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x) {
+                const unsigned char* p = &frame.rgba[static_cast<size_t>((y * frame.width + x) * 4)];
+                const bool lit = p[0] > 200 && p[1] > 200 && p[2] > 200;
+                // The first line: 0.825 - 0.06 of the half height below the top.
+                (x < 200 && y < 40 ? white : elsewhere) += lit;
+            }
+        EXPECT_EQ(white > 40, c.shown) << white;
+        EXPECT_EQ(elsewhere, 0);
+        EXPECT_EQ(dir.read("comments.txt"), std::string(kHeader) + "0.000 MMMM\n") << "a capture changes no notes";
+    }
 }
 
 }  // namespace

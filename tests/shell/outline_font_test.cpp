@@ -18,7 +18,7 @@ protected:
     }
 
     // Lit pixels after drawing text with an orthographic view of x -1..9, y -3..2.
-    int litPixels(std::string_view text, int& lines) {
+    int litPixels(std::string_view text, int& lines, int (*print)(std::string_view) = printText) {
         glViewport(0, 0, 200, 100);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -30,7 +30,7 @@ protected:
         glDisable(GL_LIGHTING);
         glDisable(GL_TEXTURE_2D);
         glColor3f(1, 1, 1);
-        lines = printText(text);
+        lines = print(text);
         std::vector<unsigned char> pixels(200 * 100 * 4);
         glReadPixels(0, 0, 200, 100, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         int lit = 0;
@@ -69,6 +69,27 @@ TEST_F(OutlineFontTest, WrappingCountsLines) {
     g_outlineFont.wrap = false;
     EXPECT_GT(wrapped, 0);
     EXPECT_GT(litPixels("MMM", lines), 0);
+}
+
+// Past printText's 255 characters, text is split where a line ends, so it
+// lays out as if there were no limit, and nothing is cut.
+TEST_F(OutlineFontTest, LongTextIsSplitNotCut) {
+    const float advance = g_outlineFont.glyphs[static_cast<unsigned char>('M')].advanceX;
+    g_outlineFont.wrap = true;
+    g_outlineFont.wrapWidth = advance * 1.5f;  // two per line
+    g_outlineFont.lineSpacing = 1.0f;
+    const std::string text(601, 'M');
+    EXPECT_EQ(longTextPieceLength(text), 254u) << "the last line end within 255 characters";
+    glViewport(0, 0, 200, 100);
+    EXPECT_EQ(printLongText(text), 300);
+    EXPECT_EQ(printLongText(std::string(600, 'M')), 300) << "the last break leaves an empty line, as printText does";
+    g_outlineFont.wrap = false;
+    EXPECT_EQ(longTextPieceLength(text), 255u);
+    EXPECT_EQ(printLongText(text), 2) << "unwrapped: one line per 255 characters";
+    // The third piece of an unwrapped text is drawn, two lines down.
+    int lines = 0;
+    EXPECT_GT(litPixels(std::string(510, ' ') + "H", lines, printLongText), 50);
+    EXPECT_EQ(lines, 2);
 }
 
 }  // namespace

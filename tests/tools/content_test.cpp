@@ -295,17 +295,23 @@ Image decode(const tools::EncodedImage& encoded) {
 // The PNG colour type byte of the header.
 int pngColourType(const tools::EncodedImage& image) { return image.bytes.size() > 25 ? image.bytes[25] : -1; }
 
-TEST(DemoImages, EveryPictureDecodesAtAPowerOfTwoSize) {
+// Textures are powers of two; the setup dialog's title picture has its own size.
+TEST(DemoImages, EveryPictureDecodesAtItsSize) {
     const auto& images = demoImages();
-    ASSERT_GE(images.size(), 15u);
+    ASSERT_GE(images.size(), 16u);
     std::set<int> pngTypes;
     int jpegs = 0;
     for (const tools::EncodedImage& encoded : images) {
         SCOPED_TRACE(encoded.fileName);
         EXPECT_EQ(encoded.fileName.rfind("tovrik/images/", 0), 0u);
         const Image image = decode(encoded);
-        EXPECT_TRUE(isPowerOfTwo(image.width)) << image.width;
-        EXPECT_TRUE(isPowerOfTwo(image.height)) << image.height;
+        if (encoded.fileName == "tovrik/images/title.png") {
+            EXPECT_EQ(image.width, 392);
+            EXPECT_EQ(image.height, 330);
+        } else {
+            EXPECT_TRUE(isPowerOfTwo(image.width)) << image.width;
+            EXPECT_TRUE(isPowerOfTwo(image.height)) << image.height;
+        }
         if (encoded.fileName.ends_with(".png"))
             pngTypes.insert(pngColourType(encoded));
         else
