@@ -26,6 +26,8 @@ cases=(
   "projectioner|name=tovrik/fx/projectioner/stage.fx start=140 end=172|160"
   "meshi|name=tovrik/fx/meshi/head.fx start=52 end=84|66"
   "motion|name=tovrik/fx/motion/mask.fx start=84 end=108|100"
+  "curvex|name=tovrik/fx/curvex/knot.fx start=140 end=156|148"
+  "box|name=tovrik/fx/box/frame.fx start=156 end=172|164"
 )
 
 printf '%-14s %8s\n' effect fps

@@ -5,6 +5,7 @@
 #include "effects/basicmesh.h"
 #include "effects/breaker.h"
 #include "effects/bumpheight.h"
+#include "effects/curvex.h"
 #include "effects/glow.h"
 #include "effects/layer.h"
 #include "effects/meshi.h"
@@ -41,6 +42,8 @@ const EffectClass kEffectClasses[] = {
     {"projectioner", constructEffect<projectioner>},
     {"meshi", constructEffect<meshi>},
     {"motion", constructEffect<motion>},
+    {"curvex", constructEffect<curvex>},
+    {"box", constructEffect<box>},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@ namespace tools {
 // [SECTION] The head: profile, face relief, surface
 // [SECTION] The mask: outline, holes, closing, shell
 // [SECTION] The dots
+// [SECTION] The knot and the frame
 
 namespace {
 
@@ -393,6 +394,93 @@ TriangleMesh burstCloud() {
     return mesh;
 }
 
+// [SECTION] The knot and the frame
+
+namespace {
+
+// Adds the quad (a, b, c, d) as two triangles, turned so that they face away
+// from inside (counter-clockwise seen from outside).
+void addOutwardQuad(TriangleMesh& mesh, uint32_t a, uint32_t b, uint32_t c, uint32_t d, const Vec3& inside) {
+    const Vec3 pa = mesh.points[a], pb = mesh.points[b], pc = mesh.points[c];
+    if (dot(triangleNormal(pa, pb, pc), pa - inside) >= 0.0f) {
+        mesh.triangles.push_back({a, b, c});
+        mesh.triangles.push_back({a, c, d});
+    } else {
+        mesh.triangles.push_back({a, c, b});
+        mesh.triangles.push_back({a, d, c});
+    }
+}
+
+// An axis-aligned box between lo and hi.
+void addBox(TriangleMesh& mesh, const Vec3& lo, const Vec3& hi) {
+    uint32_t c[8];
+    for (int i = 0; i < 8; ++i)
+        c[i] = addPoint(mesh, {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z});
+    const Vec3 middle = (lo + hi) * 0.5f;
+    // Each face as four corners in order round it.
+    const int faces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
+    for (const auto& f : faces) addOutwardQuad(mesh, c[f[0]], c[f[1]], c[f[2]], c[f[3]], middle);
+}
+
+// The trefoil knot's centre line, about 1.6 units across.
+Vec3 trefoil(float t) {
+    return Vec3{std::sin(t) + 2.0f * std::sin(2.0f * t), std::cos(t) - 2.0f * std::cos(2.0f * t),
+                -std::sin(3.0f * t)} * 0.3f;
+}
+
+}  // namespace
+
+TriangleMesh knotMesh() {
+    constexpr int kSegments = 240;
+    constexpr int kSides = 16;
+    constexpr float kRadius = 0.13f;
+    TriangleMesh mesh;
+    for (int i = 0; i < kSegments; ++i) {
+        const float t = 2.0f * kPi * static_cast<float>(i) / kSegments;
+        const float h = 0.001f;
+        const Vec3 p = trefoil(t);
+        Vec3 tangent = trefoil(t + h) - trefoil(t - h);
+        const Vec3 bend = trefoil(t + h) + trefoil(t - h) - p * 2.0f;
+        // The Frenet frame: the trefoil bends everywhere, so it never degenerates.
+        Vec3 binormal = cross(tangent, bend);
+        normalize(tangent);
+        normalize(binormal);
+        const Vec3 normal = cross(binormal, tangent);
+        for (int j = 0; j < kSides; ++j) {
+            const float a = 2.0f * kPi * static_cast<float>(j) / kSides;
+            addPoint(mesh, p + normal * (kRadius * std::cos(a)) + binormal * (kRadius * std::sin(a)));
+        }
+    }
+    const auto at = [](int i, int j) { return static_cast<uint32_t>((i % kSegments) * kSides + (j % kSides)); };
+    for (int i = 0; i < kSegments; ++i) {
+        const Vec3 centre = trefoil(2.0f * kPi * (static_cast<float>(i) + 0.5f) / kSegments);
+        for (int j = 0; j < kSides; ++j) addOutwardQuad(mesh, at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1), centre);
+    }
+    return mesh;
+}
+
+TriangleMesh frameMesh() {
+    constexpr float kHalf = 1.0f;     // half the cube's edge
+    constexpr float kBeam = 0.09f;    // half a beam's thickness
+    TriangleMesh mesh;
+    for (int axis = 0; axis < 3; ++axis) {
+        for (int corner = 0; corner < 4; ++corner) {
+            // The beam along `axis` at the corner (+-1, +-1) of the other two.
+            float lo[3], hi[3];
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            lo[axis] = -kHalf - kBeam;
+            hi[axis] = kHalf + kBeam;
+            const float cu = (corner & 1) ? kHalf : -kHalf, cv = (corner & 2) ? kHalf : -kHalf;
+            lo[u] = cu - kBeam;
+            hi[u] = cu + kBeam;
+            lo[v] = cv - kBeam;
+            hi[v] = cv + kBeam;
+            addBox(mesh, {lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]});
+        }
+    }
+    return mesh;
+}
+
 std::vector<NamedMesh> demoModelMeshes() {
     std::vector<NamedMesh> meshes;
     meshes.push_back({"tovrik/meshes/paeae4.lwo", headMesh()});
@@ -400,6 +488,8 @@ std::vector<NamedMesh> demoModelMeshes() {
     meshes.push_back({"tovrik/meshes/naamari_meta_close2.lwo", maskMesh(true)});
     meshes.push_back({"tovrik/meshes/dots.lwo", dotsMesh()});
     meshes.push_back({"tovrik/meshes/burst.lwo", burstCloud()});
+    meshes.push_back({"tovrik/meshes/knot.lwo", knotMesh()});
+    meshes.push_back({"tovrik/meshes/frame.lwo", frameMesh()});
     return meshes;
 }
 

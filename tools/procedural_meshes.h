@@ -1,5 +1,5 @@
 // The demo's modelled meshes, built from formulas: a head, a face mask in an
-// open and a closed state, and a sphere of small dots.
+// open and a closed state, a sphere of small dots, a knot and a cube frame.
 //
 // Units: the head is about 2.6 units tall (crown at y = 1, neck base at
 // y = -1.6), facing +z; the mask is the head's face, about 1.7 units tall,
@@ -32,6 +32,14 @@ TriangleMesh dotsMesh();
 // A loose ball of points without polygons, radius about 1.5: the particles
 // of the breaker scene, bursting out from the middle of its cross.
 TriangleMesh burstCloud();
+
+// A trefoil knot tied in a round tube of radius 0.13, about 1.9 units
+// across, centred on the origin.
+TriangleMesh knotMesh();
+
+// The edges of a cube of side 2 centred on the origin, each a square beam
+// 0.18 thick (twelve boxes that overlap at the corners).
+TriangleMesh frameMesh();
 
 // The meshes above under the names the demo's effects load them by
 // ("tovrik/meshes/paeae4.lwo", ...), in a fixed order.

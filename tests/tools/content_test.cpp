@@ -158,6 +158,8 @@ TEST(ModelledMeshes, AreClosedOutwardAndFitTwoByteIndices) {
         {"open mask", tools::maskMesh(false)},
         {"closed mask", tools::maskMesh(true)},
         {"dots", tools::dotsMesh()},
+        {"knot", tools::knotMesh()},
+        {"frame", tools::frameMesh()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
