@@ -12,6 +12,8 @@
 #include "effects/projectioner.h"
 #include "effects/sorver.h"
 #include "effects/spektrometri.h"
+#include "effects/springer.h"
+#include "effects/springy.h"
 #include "effects/text.h"
 #include "script/effect_factory.h"
 
@@ -41,6 +43,8 @@ const EffectClass kEffectClasses[] = {
     {"projectioner", constructEffect<projectioner>},
     {"meshi", constructEffect<meshi>},
     {"motion", constructEffect<motion>},
+    {"springy", constructEffect<springy>},
+    {"springer", constructEffect<springer>},
 };
 
 }  // namespace
