@@ -26,6 +26,8 @@ cases=(
   "projectioner|name=tovrik/fx/projectioner/stage.fx start=140 end=172|160"
   "meshi|name=tovrik/fx/meshi/head.fx start=52 end=84|66"
   "motion|name=tovrik/fx/motion/mask.fx start=84 end=108|100"
+  "springy|name=tovrik/fx/springy/tube.fx start=172 end=196|180"
+  "springer|name=tovrik/fx/springer/swarm.fx start=260 end=284|270"
 )
 
 printf '%-14s %8s\n' effect fps

@@ -41,7 +41,7 @@
 #include "script/effect.h"
 
 // The attractor sprites' half size.
-inline constexpr float kSpringerAttractorHalfSize = 0.8f;
+inline constexpr float kSpringerAttractorHalfSize = 0.5f;
 // The largest force factor of an attractor (|d|^2/100, reached 20 units away).
 inline constexpr float kSpringerMaxReach = 4.0f;
 
