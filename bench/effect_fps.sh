@@ -28,6 +28,8 @@ cases=(
   "motion|name=tovrik/fx/motion/mask.fx start=84 end=108|100"
   "curvex|name=tovrik/fx/curvex/knot.fx start=140 end=156|148"
   "box|name=tovrik/fx/box/frame.fx start=156 end=172|164"
+  "springy|name=tovrik/fx/springy/tube.fx start=172 end=196|180"
+  "springer|name=tovrik/fx/springer/swarm.fx start=260 end=284|270"
 )
 
 printf '%-14s %8s\n' effect fps

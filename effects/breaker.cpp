@@ -13,16 +13,8 @@
 namespace {
 
 constexpr float kEmitterScale = 30.0f;
-constexpr float kDamping = 0.75f;  // per second
 
 bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-// The sort key of a point: its depth along the camera direction. NaN (a
-// broken camera or point) would break the sort's ordering: it sorts nearest.
-float depthKey(const Vec3& point) {
-    const float key = dot(point - g_camera.position, g_camera.direction);
-    return std::isnan(key) ? -std::numeric_limits<float>::infinity() : key;
-}
 
 }  // namespace
 
@@ -47,14 +39,66 @@ BreakerEmitters placeBreakerEmitters(const Vec3& position, const Vec3& centre, c
     return emitters;
 }
 
-void applyBreakerEmitter(Vec3& position, Vec3& velocity, const BreakerEmitter& emitter, float dt) {
-    const Vec3 d = position - emitter.position;
+void applySwirlPush(Vec3& position, Vec3& velocity, const Vec3& centre, float strength, const SwirlPushLaw& law,
+                    float dt) {
+    const Vec3 d = position - centre;
     const float q = dot(d, d) * 0.01f;
-    const float f = emitter.strength / (q + 0.01f);
-    Vec3 turned = position - emitter.position;
-    rotateAxis(turned, 2, dt * f * 0.002f);
-    position = turned + emitter.position;
-    add(velocity, d * (dt * f * (f * 0.01f - 0.02f)));
+    const float f = law.falling ? strength / (q + 0.01f) : std::min(q, law.maxFactor);
+    Vec3 turned = position - centre;
+    rotateAxis(turned, 2, dt * f * law.swirl);
+    position = turned + centre;
+    add(velocity, d * (dt * f * (f * law.pushGain - law.pushBias)));
+}
+
+void applyBreakerEmitter(Vec3& position, Vec3& velocity, const BreakerEmitter& emitter, float dt) {
+    applySwirlPush(position, velocity, emitter.position, emitter.strength, kBreakerLaw, dt);
+}
+
+void moveSwarmParticle(MeshVertex& particle, std::span<const BreakerEmitter> emitters, const SwarmMotion& motion,
+                       const BreakerSteps& steps) {
+    const Vec3 before = particle.position;
+    for (int step = 0; step < steps.count; ++step) {
+        const float dt = steps.step;
+        for (const BreakerEmitter& emitter : emitters)
+            applySwirlPush(particle.position, particle.normal, emitter.position, emitter.strength, motion.law, dt);
+        const Vec3 velocity = particle.normal;
+        particle.normal = velocity * (1.0f - motion.damping * dt);
+        add(particle.position, (motion.moveWithDampedVelocity ? particle.normal : velocity) * dt);
+    }
+    if (!finite(particle.position) || !finite(particle.normal)) {
+        particle.position = finite(before) ? before : Vec3{};
+        particle.normal = Vec3{};
+    }
+}
+
+float spriteDepthKey(const Vec3& point) {
+    const float key = dot(point - g_camera.position, g_camera.direction);
+    return std::isnan(key) ? -std::numeric_limits<float>::infinity() : key;
+}
+
+void drawSwarmSprites(const std::vector<BreakerSprite>& sprites, const Mesh* particles,
+                      std::span<const BreakerEmitter> emitters, const Texture* particleTexture,
+                      const Texture* distorTexture, const SwarmLook& look) {
+    bool distorBound = true;  // rebind only when the kind of sprite changes
+    for (const BreakerSprite& sprite : sprites) {
+        if (sprite.emitter != distorBound) {
+            bindTextureOrNone(sprite.emitter ? distorTexture : particleTexture, GL_REPEAT, GL_LINEAR);
+            distorBound = sprite.emitter;
+        }
+        if (sprite.emitter) {
+            if (sprite.index < 0 || static_cast<size_t>(sprite.index) >= emitters.size()) continue;
+            const BreakerEmitter& emitter = emitters[static_cast<size_t>(sprite.index)];
+            drawBillboard(emitter.position, {emitter.halfSize, emitter.halfSize}, {1.0f, 0.8f, 0.5f},
+                          static_cast<float>(sprite.index) * look.emitterTurn, look.emitterAlpha);
+        } else {
+            if (!particles || sprite.index < 0 || static_cast<size_t>(sprite.index) >= particles->vertices.size())
+                continue;
+            const MeshVertex& vertex = particles->vertices[static_cast<size_t>(sprite.index)];
+            const float s = vertex.basePosition.x;
+            drawBillboard(vertex.position, {look.particleWidth * s, s}, {1.0f, 1.0f, 1.0f}, vertex.basePosition.y,
+                          look.particleAlpha / s * look.alphaScale);
+        }
+    }
 }
 
 void sortBreakerSprites(std::vector<BreakerSprite>& sprites) {
@@ -113,19 +157,9 @@ void breaker::render(float time, float timeStep) {
     sprites_.clear();
     for (int i = 0; i < count; ++i) {
         MeshVertex& vertex = particles->vertices[static_cast<size_t>(i)];
-        const Vec3 before = vertex.position;
-        for (int step = 0; step < steps.count; ++step) {
-            const float dt = steps.step;
-            for (int e = 0; e < activeCount; ++e) applyBreakerEmitter(vertex.position, vertex.normal, active[e], dt);
-            const Vec3 velocity = vertex.normal;
-            vertex.normal = velocity * (1.0f - kDamping * dt);
-            add(vertex.position, velocity * dt);
-        }
-        if (!finite(vertex.position) || !finite(vertex.normal)) {
-            vertex.position = finite(before) ? before : Vec3{};
-            vertex.normal = Vec3{};
-        }
-        sprites_.push_back({i, false, depthKey(vertex.position)});
+        moveSwarmParticle(vertex, std::span<const BreakerEmitter>(active, static_cast<size_t>(activeCount)),
+                          kBreakerSwarm, steps);
+        sprites_.push_back({i, false, spriteDepthKey(vertex.position)});
         const float jitter = static_cast<float>(nextRandom()) / 32767.0f;
         vertex.basePosition.x =
             3.0f * jitter * jitter + 0.01f * std::min(dot(vertex.position, vertex.position), 10000.0f) + 5.0f;
@@ -134,7 +168,7 @@ void breaker::render(float time, float timeStep) {
     if (drawEmitters != 0) {
         for (int e = 0; e < kBreakerEmitterCount; ++e) {
             const BreakerEmitter& emitter = emitters[static_cast<size_t>(e)];
-            if (finite(emitter.position)) sprites_.push_back({e, true, depthKey(emitter.position)});
+            if (finite(emitter.position)) sprites_.push_back({e, true, spriteDepthKey(emitter.position)});
         }
     }
     sortBreakerSprites(sprites_);
@@ -151,23 +185,13 @@ void breaker::render(float time, float timeStep) {
     glDepthMask(GL_FALSE);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_BLEND);
-    bool distorBound = true;  // rebind only when the kind of sprite changes
-    for (const BreakerSprite& sprite : sprites_) {
-        if (sprite.emitter != distorBound) {
-            bindTextureOrNone(sprite.emitter ? distorTexture : particleTexture, GL_REPEAT, GL_LINEAR);
-            distorBound = sprite.emitter;
-        }
-        if (sprite.emitter) {
-            const BreakerEmitter& emitter = emitters[static_cast<size_t>(sprite.index)];
-            drawBillboard(emitter.position, {emitter.halfSize, emitter.halfSize}, {1.0f, 0.8f, 0.5f},
-                          static_cast<float>(sprite.index) * 3.6f, particleAlpha);
-        } else {
-            const MeshVertex& vertex = particles->vertices[static_cast<size_t>(sprite.index)];
-            const float s = vertex.basePosition.x;
-            drawBillboard(vertex.position, {1.5f * s, s}, {1.0f, 1.0f, 1.0f}, vertex.basePosition.y,
-                          particleAlpha / s * 2.0f);
-        }
-    }
+    SwarmLook look;
+    look.particleWidth = 1.5f;
+    look.particleAlpha = particleAlpha;
+    look.alphaScale = 2.0f;
+    look.emitterAlpha = particleAlpha;
+    look.emitterTurn = 3.6f;
+    drawSwarmSprites(sprites_, particles, emitters, particleTexture, distorTexture, look);
     endBillboards();
     glBindTexture(GL_TEXTURE_2D, 0);
     glPopAttrib();

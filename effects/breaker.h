@@ -10,6 +10,11 @@
 // when asked, the emitters) are drawn as alpha-blended camera-facing sprites,
 // farthest first.
 //
+// Also owns the swarm pieces springy and springer share with it: the
+// swirl/push law of an emitter (its constants as a parameter), moving one
+// particle by split steps, the sprite depth key, the stable farthest-first
+// sort and the drawing of the sorted sprites.
+//
 // Rules:
 // - Script variables, read every render in this order: particleAlpha
 //   (float), meshParticles, meshBreaker (meshes; the second is only read),
@@ -47,9 +52,11 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "gfx/mesh.h"
+#include "gfx/texture.h"
 #include "gfx/vecmath.h"
 #include "script/effect.h"
 
@@ -76,11 +83,30 @@ using BreakerEmitters = std::array<BreakerEmitter, kBreakerEmitterCount>;
 // reseed first.
 BreakerEmitters placeBreakerEmitters(const Vec3& position, const Vec3& centre, const Vec3& rotation);
 
-// One emitter's pull on one particle over dt seconds: the particle turns
-// about the emitter (about z) by dt*f*0.002 radians, and its velocity gains
-// d*(dt*f*(f*0.01 - 0.02)) with d = position - emitter (before the turn),
-// f = strength/(|d|^2*0.01 + 0.01). At the emitter itself d is 0: no push,
-// and the turn leaves the particle where it is.
+// How one emitter acts on a particle over dt seconds, with f its force
+// factor: the particle turns about the emitter (about z) by dt*f*swirl
+// radians, and its velocity gains d*(dt*f*(f*pushGain - pushBias)) with
+// d = position - emitter (before the turn). A falling law has
+// f = strength/(|d|^2*0.01 + 0.01): it pushes near the emitter and pulls
+// weakly far from it. A growing law has f = min(|d|^2*0.01, maxFactor):
+// with a negative gain and bias it pushes near and pulls far, harder with
+// distance up to the cap. At the emitter itself d is 0: no push, and the
+// turn leaves the particle where it is.
+struct SwirlPushLaw {
+    bool falling = true;
+    float maxFactor = 0;  // growing law only
+    float swirl = 0;
+    float pushGain = 0;
+    float pushBias = 0;
+};
+
+// breaker's emitters.
+inline constexpr SwirlPushLaw kBreakerLaw{true, 0.0f, 0.002f, 0.01f, 0.02f};
+
+void applySwirlPush(Vec3& position, Vec3& velocity, const Vec3& centre, float strength, const SwirlPushLaw& law,
+                    float dt);
+
+// One breaker emitter's pull on one particle over dt seconds (kBreakerLaw).
 void applyBreakerEmitter(Vec3& position, Vec3& velocity, const BreakerEmitter& emitter, float dt);
 
 // One sprite to draw: a particle (its vertex index) or an emitter, with its
@@ -102,6 +128,50 @@ struct BreakerSteps {
     float step = 0;
 };
 BreakerSteps breakerSteps(float timeStep);
+
+// A swarm: particles (mesh vertices: position, velocity in normal) moved by
+// emitters under a law, their velocity damped by `damping` per second. The
+// position moves by the velocity before damping, or after it when
+// moveWithDampedVelocity is set.
+struct SwarmMotion {
+    SwirlPushLaw law;
+    float damping = 0;
+    bool moveWithDampedVelocity = false;
+};
+
+inline constexpr SwarmMotion kBreakerSwarm{kBreakerLaw, 0.75f, false};
+
+// Moves one particle on by steps.count steps of steps.step seconds, each
+// under every emitter in turn. A particle whose position or velocity stops
+// being finite goes back where it was, at rest (to the origin when even that
+// was not finite).
+void moveSwarmParticle(MeshVertex& particle, std::span<const BreakerEmitter> emitters, const SwarmMotion& motion,
+                       const BreakerSteps& steps);
+
+// A point's depth along the camera direction, the sort key of its sprite; a
+// NaN (broken camera or point) sorts nearest.
+float spriteDepthKey(const Vec3& point);
+
+// How the sorted sprites of a swarm look. A particle of size s (its
+// basePosition.x) is a quad of half size (particleWidth*s, s) turned by its
+// basePosition.y degrees, colour white, alpha particleAlpha/s*alphaScale;
+// emitter e a quad of its half size turned by e*emitterTurn degrees, colour
+// (1.0, 0.8, 0.5), alpha emitterAlpha.
+struct SwarmLook {
+    float particleWidth = 1.0f;
+    float particleAlpha = 1.0f;
+    float alphaScale = 1.0f;
+    float emitterAlpha = 1.0f;
+    float emitterTurn = 0.0f;
+};
+
+// Draws the sprites in their order between beginBillboards and
+// endBillboards, particles with particleTexture and emitters with
+// distorTexture (bound on entry; rebound only when the kind of sprite
+// changes). Null textures draw untextured.
+void drawSwarmSprites(const std::vector<BreakerSprite>& sprites, const Mesh* particles,
+                      std::span<const BreakerEmitter> emitters, const Texture* particleTexture,
+                      const Texture* distorTexture, const SwarmLook& look);
 
 class breaker : public Effect {
 public:

@@ -13,6 +13,8 @@
 #include "effects/projectioner.h"
 #include "effects/sorver.h"
 #include "effects/spektrometri.h"
+#include "effects/springer.h"
+#include "effects/springy.h"
 #include "effects/text.h"
 #include "script/effect_factory.h"
 
@@ -44,6 +46,8 @@ const EffectClass kEffectClasses[] = {
     {"motion", constructEffect<motion>},
     {"curvex", constructEffect<curvex>},
     {"box", constructEffect<box>},
+    {"springy", constructEffect<springy>},
+    {"springer", constructEffect<springer>},
 };
 
 }  // namespace

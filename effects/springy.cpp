@@ -1,0 +1,86 @@
+#include "effects/springy.h"
+
+#include <algorithm>
+
+#include "effects/material_mesh.h"
+#include "effects/spring_scene.h"
+#include "gfx/camera.h"
+#include "gfx/gl.h"
+#include "gfx/gpu_program.h"
+#include "gfx/material.h"
+#include "gfx/texture.h"
+#include "script/builtins.h"
+
+namespace {
+
+// Copy c of the small tube: stepped along z, fanned about a pivot below it,
+// stretched into a long thin blade.
+void placeSmallTube(Placement& placement, int c, int /*copies*/) {
+    const float fc = static_cast<float>(c);
+    addComponents(placement.position, 0.0f, -3.5f, 1.25f * fc);
+    addComponents(placement.centre, 0.0f, 3.5f, 0.0f);
+    const float r1 = static_cast<float>(nextRandom());
+    const float r2 = static_cast<float>(nextRandom());
+    addComponents(placement.rotation, 0.0f, 3.0f * r2 / 32767.0f, 60.0f * fc + 12.0f * r1 / 32767.0f + 45.0f);
+    scaleComponents(placement.scale, 15.0f, 0.2f, 1.0f);
+}
+
+const SpringSwarm kSwarm = [] {
+    SpringSwarm swarm;
+    swarm.motion = {{true, 0.0f, 0.01f, 0.02f, 0.025f}, 0.95f, false};
+    swarm.reseed = true;
+    swarm.emitterHalfSize = kSpringyEmitterHalfSize;
+    swarm.sizeJitter = 0.1f;
+    swarm.distanceScale = 0.005f;
+    swarm.distanceCap = 1000.0f;
+    swarm.sizeFromCamera = true;
+    swarm.sizeBase = 2.0f;
+    swarm.particleAlpha = 1.0f;
+    return swarm;
+}();
+
+}  // namespace
+
+void springy::prepare() {
+    body_.build();
+    buildBoxTube(smallTube_, 8, 5.0f, 1.0f, 4, 4, {1.0f, 1.0f, 1.0f});
+}
+
+void springy::render(float time, float timeStep) {
+    if (!runFrameScript(time, timeStep)) return;
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
+    glEnable(GL_DEPTH_TEST);
+    readCameraBlock();
+    resetPhongParams();
+    glDisable(GL_CULL_FACE);
+
+    // [SECTION] Simulation
+    lastSubSteps_ = body_.advance(springyDriveState(), time - start, timeStep);
+
+    // [SECTION] Lit tubes
+    int32_t numLights = 0;
+    getInt("numLights", numLights);
+    numLights = std::clamp(numLights, 0, kMaxSpringLights);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_COLOR_MATERIAL);
+    glDisable(GL_CULL_FACE);
+    bindProgramPair(programs.phongSpecularMap);
+    int32_t backNum = 0;
+    getInt("backNum", backNum);
+    int32_t normalInv[2] = {0, 0};
+    getIntAt("meshNormalInv", normalInv[0], 0);
+    getIntAt("meshNormalInv", normalInv[1], 1);
+    recomputeNormals(body_.soft(), normalInv[0]);
+    recomputeNormals(smallTube_, normalInv[1]);
+    drawLitObjects(*this, numLights, {{&body_.soft(), 1, nullptr}, {&smallTube_, backNum, placeSmallTube}});
+    releaseTextureUnits(3);
+    glDisable(GL_TEXTURE_2D);
+    unbindProgramPair();
+
+    // [SECTION] Flares and particles
+    drawLightFlares(*this, numLights);
+    runSpringSwarm(*this, body_.driver(), kSwarm, timeStep, sprites_);
+
+    glPopAttrib();
+    copyToTextureOut();
+}
