@@ -6,6 +6,7 @@
 
 #include "effects/material_mesh.h"
 #include "gfx/gl.h"
+#include "gfx/gpu_program.h"
 #include "gfx/material.h"
 #include "gfx/texture.h"
 #include "script/builtins.h"
@@ -107,4 +108,28 @@ void runSpringSwarm(Effect& effect, const Mesh& driver, const SpringSwarm& swarm
     drawSwarmSprites(sprites, particles, emitters, particleTexture, distorTexture, look);
     endBillboards();
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void drawSpringFrame(Effect& effect, const SpringFrame& frame, float timeStep, std::vector<BreakerSprite>& sprites) {
+    int32_t numLights = 0;
+    effect.getInt("numLights", numLights);
+    numLights = std::clamp(numLights, 0, kMaxSpringLights);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_COLOR_MATERIAL);
+    glDisable(GL_CULL_FACE);
+    bindProgramPair(programs.phongSpecularMap);
+    int32_t backNum = 0;
+    effect.getInt("backNum", backNum);
+    int32_t normalInv[2] = {0, 0};
+    effect.getIntAt("meshNormalInv", normalInv[0], 0);
+    effect.getIntAt("meshNormalInv", normalInv[1], 1);
+    recomputeNormals(*frame.tube, normalInv[0]);
+    recomputeNormals(*frame.copied, normalInv[1]);
+    drawLitObjects(effect, numLights, {{frame.tube, 1, nullptr}, {frame.copied, backNum, frame.placeCopy}});
+    releaseTextureUnits(3);
+    glDisable(GL_TEXTURE_2D);
+    unbindProgramPair();
+
+    drawLightFlares(effect, numLights);
+    runSpringSwarm(effect, *frame.driver, *frame.swarm, timeStep, sprites);
 }

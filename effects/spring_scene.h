@@ -66,3 +66,18 @@ std::vector<BreakerEmitter> springEmitters(const Mesh& driver, float halfSize, b
 // Moves, sorts and draws the swarm (see the rules); sprites is scratch.
 void runSpringSwarm(Effect& effect, const Mesh& driver, const SpringSwarm& swarm, float timeStep,
                     std::vector<BreakerSprite>& sprites);
+
+// A frame of springy or springer after its simulation step.
+struct SpringFrame {
+    Mesh* tube = nullptr;          // object 0, drawn once
+    Mesh* copied = nullptr;        // object 1, drawn backNum times
+    void (*placeCopy)(Placement& placement, int copy, int copies) = nullptr;
+    const Mesh* driver = nullptr;  // where the swarm's emitters sit
+    const SpringSwarm* swarm = nullptr;
+};
+
+// Reads numLights (at most kMaxSpringLights), backNum and meshNormalInv [0],
+// [1] in that order; rebuilds both objects' normals; draws them lit
+// through "phong with specular map" (drawLitObjects), then the light
+// flares, then the swarm.
+void drawSpringFrame(Effect& effect, const SpringFrame& frame, float timeStep, std::vector<BreakerSprite>& sprites);

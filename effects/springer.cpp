@@ -64,29 +64,8 @@ void springer::render(float time, float timeStep) {
     // [SECTION] Simulation
     lastSubSteps_ = body_.advance(springerDriveState(), time, timeStep, start);
 
-    // [SECTION] Lit tubes
-    int32_t numLights = 0;
-    getInt("numLights", numLights);
-    numLights = std::clamp(numLights, 0, kMaxSpringLights);
-    glDepthFunc(GL_LEQUAL);
-    glDisable(GL_COLOR_MATERIAL);
-    glDisable(GL_CULL_FACE);
-    bindProgramPair(programs.phongSpecularMap);
-    int32_t backNum = 0;
-    getInt("backNum", backNum);
-    int32_t normalInv[2] = {0, 0};
-    getIntAt("meshNormalInv", normalInv[0], 0);
-    getIntAt("meshNormalInv", normalInv[1], 1);
-    recomputeNormals(body_.simulated(), normalInv[0]);
-    recomputeNormals(trumpet_, normalInv[1]);
-    drawLitObjects(*this, numLights, {{&body_.simulated(), 1, nullptr}, {&trumpet_, backNum, placeTrumpet}});
-    releaseTextureUnits(3);
-    glDisable(GL_TEXTURE_2D);
-    unbindProgramPair();
-
-    // [SECTION] Light sprites and swarm
-    drawLightFlares(*this, numLights);
-    runSpringSwarm(*this, body_.driven(), kSwarm, timeStep, sprites_);
+    // [SECTION] Lit tubes, light sprites, swarm
+    drawSpringFrame(*this, {&body_.simulated(), &trumpet_, placeTrumpet, &body_.driven(), &kSwarm}, timeStep, sprites_);
 
     glPopAttrib();
     copyToTextureOut();

@@ -57,29 +57,8 @@ void springy::render(float time, float timeStep) {
     // [SECTION] Simulation
     lastSubSteps_ = body_.advance(springyDriveState(), time - start, timeStep);
 
-    // [SECTION] Lit tubes
-    int32_t numLights = 0;
-    getInt("numLights", numLights);
-    numLights = std::clamp(numLights, 0, kMaxSpringLights);
-    glDepthFunc(GL_LEQUAL);
-    glDisable(GL_COLOR_MATERIAL);
-    glDisable(GL_CULL_FACE);
-    bindProgramPair(programs.phongSpecularMap);
-    int32_t backNum = 0;
-    getInt("backNum", backNum);
-    int32_t normalInv[2] = {0, 0};
-    getIntAt("meshNormalInv", normalInv[0], 0);
-    getIntAt("meshNormalInv", normalInv[1], 1);
-    recomputeNormals(body_.soft(), normalInv[0]);
-    recomputeNormals(smallTube_, normalInv[1]);
-    drawLitObjects(*this, numLights, {{&body_.soft(), 1, nullptr}, {&smallTube_, backNum, placeSmallTube}});
-    releaseTextureUnits(3);
-    glDisable(GL_TEXTURE_2D);
-    unbindProgramPair();
-
-    // [SECTION] Flares and particles
-    drawLightFlares(*this, numLights);
-    runSpringSwarm(*this, body_.driver(), kSwarm, timeStep, sprites_);
+    // [SECTION] Lit tubes, flares, particles
+    drawSpringFrame(*this, {&body_.soft(), &smallTube_, placeSmallTube, &body_.driver(), &kSwarm}, timeStep, sprites_);
 
     glPopAttrib();
     copyToTextureOut();
