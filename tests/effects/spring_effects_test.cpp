@@ -1,11 +1,14 @@
-// The springy effect on a hidden GL context: sub-steps per frame, the copies
-// of the small tube, the particle half of the particle mesh, the same frames
-// on two runs, the missing-variable stops, and the bundled second-breakdown
-// scene through the player (the same frames on every run, a golden frame).
+// The springy and springer effects, which draw alike, on a hidden GL context:
+// sub-steps per frame and the frame counter, the copies of the second object,
+// the particle half of the particle mesh, the same frames on two runs, the
+// missing-variable stops, and their bundled scenes through the player (the
+// same frames on every run, a golden frame).
+#include "effects/springer.h"
 #include "effects/springy.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,20 +22,36 @@ namespace {
 
 using spring_test::Settings;
 
-class SpringyRender : public effect_test::EffectFixture {
+// What tells the two kinds apart in these cases.
+struct SpringKind {
+    const char* kind;
+    const char* file;
+    int scriptRunsPerRender;
+    void (*resetDrive)();
+    int (*lastSubSteps)(Effect& effect);
+};
+
+void PrintTo(const SpringKind& kind, std::ostream* os) { *os << kind.kind; }
+
+const SpringKind kSpringKinds[] = {
+    {"springy", "springy.fx", 1, [] { springyDriveState() = SpringyDriveState{}; },
+     [](Effect& effect) { return dynamic_cast<springy&>(effect).lastSubSteps(); }},
+    {"springer", "springer.fx", 2, [] { springerDriveState() = SpringerDriveState{}; },
+     [](Effect& effect) { return dynamic_cast<springer&>(effect).lastSubSteps(); }},
+};
+
+class SpringRender : public effect_test::EffectFixture, public testing::WithParamInterface<SpringKind> {
 protected:
     void SetUp() override {
         EffectFixture::SetUp();
         spring_test::writePlainMaterial(dir);
         spring_test::writeCloud(dir, {{2.0f, 1.0f, 0.0f}, {-3.0f, 2.0f, 1.0f}, {1.0f, -2.0f, 0.0f}, {0.0f, 0.0f, 0.0f}});
-        springyDriveState() = SpringyDriveState{};
+        GetParam().resetDrive();
     }
 
-    std::unique_ptr<Effect> makeSpringy(const Settings& s, const std::string& omit = "") {
-        return make("springy", "springy.fx", spring_test::springDeclarations(s).script(omit));
+    std::unique_ptr<Effect> makeEffect(const Settings& s, const std::string& omit = "") {
+        return make(GetParam().kind, GetParam().file, spring_test::springDeclarations(s).script(omit));
     }
-
-    static springy& as(Effect& effect) { return dynamic_cast<springy&>(effect); }
 
     static Mesh& particlesOf(Effect& effect) {
         Mesh* mesh = nullptr;
@@ -43,9 +62,9 @@ protected:
 
     // The frames of a fresh effect over `count` 60 fps frames from time 0.2.
     std::vector<std::vector<unsigned char>> play(const Settings& s, int count) {
-        springyDriveState() = SpringyDriveState{};
+        GetParam().resetDrive();
         seedRandom(1);
-        auto effect = makeSpringy(s);
+        auto effect = makeEffect(s);
         std::vector<std::vector<unsigned char>> frames;
         for (int n = 0; n < count; ++n) {
             fill({0, 0, 0, 0});
@@ -56,8 +75,8 @@ protected:
     }
 };
 
-TEST_F(SpringyRender, SubStepsFollowTheFrameLengthUpToSixteen) {
-    auto effect = makeSpringy(Settings{});
+TEST_P(SpringRender, SubStepsFollowTheFrameLengthUpToSixteen) {
+    auto effect = makeEffect(Settings{});
     struct Case {
         float timeStep;
         int subSteps;
@@ -66,7 +85,7 @@ TEST_F(SpringyRender, SubStepsFollowTheFrameLengthUpToSixteen) {
     float time = 0.5f;
     for (const Case& c : cases) {
         effect->render(time += 0.1f, c.timeStep);
-        EXPECT_EQ(as(*effect).lastSubSteps(), c.subSteps) << c.timeStep;
+        EXPECT_EQ(GetParam().lastSubSteps(*effect), c.subSteps) << c.timeStep;
     }
     EXPECT_TRUE(messages.empty()) << lastMessage();
 }
@@ -74,7 +93,7 @@ TEST_F(SpringyRender, SubStepsFollowTheFrameLengthUpToSixteen) {
 // The tube is drawn lit; backNum 0 draws exactly what copies out of sight
 // draw (behind the camera), and copies in sight add to it. No particles: the
 // copies' random numbers would change theirs.
-TEST_F(SpringyRender, BackNumZeroDrawsNoCopies) {
+TEST_P(SpringRender, BackNumZeroDrawsNoCopies) {
     spring_test::writeCloud(dir, {{0.0f, 0.0f, 0.0f}}, "single.lwo");
     Settings none;
     none.cloud = "single.lwo";
@@ -92,7 +111,7 @@ TEST_F(SpringyRender, BackNumZeroDrawsNoCopies) {
 
 // Only the first half of the particle mesh's vertices are particles: a
 // one-vertex mesh has none, the second half never moves.
-TEST_F(SpringyRender, TheFirstHalfOfTheParticleMeshMoves) {
+TEST_P(SpringRender, TheFirstHalfOfTheParticleMeshMoves) {
     struct Case {
         std::vector<Vec3> points;
         int moving;
@@ -102,7 +121,7 @@ TEST_F(SpringyRender, TheFirstHalfOfTheParticleMeshMoves) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.points.size());
         spring_test::writeCloud(dir, c.points);
-        auto effect = makeSpringy(Settings{});
+        auto effect = makeEffect(Settings{});
         Mesh& mesh = particlesOf(*effect);
         ASSERT_EQ(mesh.vertexCount, static_cast<int>(c.points.size()));
         for (int n = 0; n < 5; ++n) effect->render(0.5f + n * 0.05f, 0.05f);
@@ -111,7 +130,7 @@ TEST_F(SpringyRender, TheFirstHalfOfTheParticleMeshMoves) {
     }
 }
 
-TEST_F(SpringyRender, TheSameFramesOnTwoRunsAndTheGlStateRestored) {
+TEST_P(SpringRender, TheSameFramesOnTwoRunsAndTheGlStateRestored) {
     Settings s;
     s.backNum = 2;
     s.smallPos = "vec3(0, 15, 0)";
@@ -131,7 +150,7 @@ TEST_F(SpringyRender, TheSameFramesOnTwoRunsAndTheGlStateRestored) {
     EXPECT_TRUE(messages.empty()) << lastMessage();
 }
 
-TEST_F(SpringyRender, StopsAtEachMissingVariable) {
+TEST_P(SpringRender, StopsAtEachMissingVariable) {
     struct Case {
         const char* variable;
         const char* type;
@@ -147,35 +166,78 @@ TEST_F(SpringyRender, StopsAtEachMissingVariable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.variable);
-        auto effect = makeSpringy(Settings{}, c.variable);
+        auto effect = makeEffect(Settings{}, c.variable);
         messages.clear();
         fatalEnds = 0;
         effect->render(1.0f, 0.02f);
         ASSERT_FALSE(messages.empty());
         EXPECT_EQ(messages[0].caption, "RUNTIME EFFECT ERROR");
-        EXPECT_EQ(messages[0].text, lit_mesh_test::missingVariableText(c.type, c.variable, "springy.fx"));
+        EXPECT_EQ(messages[0].text, lit_mesh_test::missingVariableText(c.type, c.variable, GetParam().file));
         EXPECT_GE(fatalEnds, 1);
     }
 }
 
-// [SECTION] The second-breakdown scene through the player
+// springer runs its script twice per render, springy once: `frame` grows by
+// that much per render.
+TEST_P(SpringRender, TheFrameCounterAdvancesByTheRunsPerRender) {
+    auto effect = makeEffect(Settings{});
+    int32_t before = -1;
+    effect->getInt("frame", before);
+    for (int n = 1; n <= 3; ++n) {
+        effect->render(0.5f + n * 0.1f, 0.02f);
+        int32_t frame = -1;
+        effect->getInt("frame", frame);
+        EXPECT_EQ(frame, before + GetParam().scriptRunsPerRender * n);
+    }
+}
 
-TEST(SpringyPlayer, SceneIsTheSameOnEveryRunAndMatchesTheGoldenFrame) {
+INSTANTIATE_TEST_SUITE_P(Kinds, SpringRender, testing::ValuesIn(kSpringKinds),
+                         [](const auto& info) { return std::string(info.param.kind); });
+
+// [SECTION] The bundled scenes through the player
+
+struct SpringScene {
+    const char* name;
+    std::vector<std::string> files;
+    std::vector<std::string> images;
+    std::string timeline;
+    int from;
+    const char* golden;
+};
+
+void PrintTo(const SpringScene& scene, std::ostream* os) { *os << scene.name; }
+
+const SpringScene kSpringScenes[] = {
+    {"secondBreakdown",
+     {"tovrik/fx/springy/sky.fx", "tovrik/fx/springy/tube.fx", "tovrik/fx/springy/mist.fx",
+      "tovrik/fx/springy/tube.mat", "tovrik/fx/springy/blade.mat"},
+     {"env_sky.jpg", "clouds.png", "vignette.png", "tiles.png", "tiles_height.png", "metal.jpg", "metal_specular.png",
+      "flare.png", "spark.png", "distor.png"},
+     "name=tovrik/fx/springy/sky.fx start=172 end=196\n"
+     "name=tovrik/fx/springy/tube.fx start=172 end=196\n"
+     "name=tovrik/fx/springy/mist.fx start=172 end=196\n",
+     172, "springy"},
+    {"outro",
+     {"tovrik/fx/springer/sunset.fx", "tovrik/fx/springer/swarm.fx", "tovrik/fx/springer/tube.mat",
+      "tovrik/fx/springer/trumpet.mat"},
+     {"sunset.jpg", "marble.jpg", "marble_height.png", "metal.jpg", "metal_specular.png", "env_studio.png",
+      "flare.png", "smoke.png", "distor.png"},
+     "name=tovrik/fx/springer/sunset.fx start=260 end=284\n"
+     "name=tovrik/fx/springer/swarm.fx start=260 end=284\n",
+     260, "springer"},
+};
+
+class SpringPlayer : public testing::TestWithParam<SpringScene> {};
+
+TEST_P(SpringPlayer, SceneIsTheSameOnEveryRunAndMatchesTheGoldenFrame) {
+    const SpringScene& scene = GetParam();
     testing_support::TempDir dir;
-    spring_test::writeBundledScene(
-        dir,
-        {"tovrik/fx/springy/sky.fx", "tovrik/fx/springy/tube.fx", "tovrik/fx/springy/mist.fx",
-         "tovrik/fx/springy/tube.mat", "tovrik/fx/springy/blade.mat"},
-        {"env_sky.jpg", "clouds.png", "vignette.png", "tiles.png", "tiles_height.png", "metal.jpg",
-         "metal_specular.png", "flare.png", "spark.png", "distor.png"});
-    effect_test::writePlayerDemo(dir,
-                                 "name=tovrik/fx/springy/sky.fx start=172 end=196\n"
-                                 "name=tovrik/fx/springy/tube.fx start=172 end=196\n"
-                                 "name=tovrik/fx/springy/mist.fx start=172 end=196\n");
+    spring_test::writeBundledScene(dir, scene.files, scene.images);
+    effect_test::writePlayerDemo(dir, scene.timeline);
     for (const char* run : {"first", "second"}) {
         const auto result = testing_support::runPlayer(
             dir.path(), std::string("--capture ") + testing_support::shellQuote(dir.file(run).string()) +
-                            " --capture-rate 10 --from 172 --to 175");
+                            " --capture-rate 10 --from " + std::to_string(scene.from) + " --to " + std::to_string(scene.from + 3));
         ASSERT_EQ(result.status, 0) << result.output;
     }
     int frames = 0;
@@ -186,7 +248,10 @@ TEST(SpringyPlayer, SceneIsTheSameOnEveryRunAndMatchesTheGoldenFrame) {
             << entry.path().filename();
     }
     EXPECT_EQ(frames, 30);
-    EXPECT_TRUE(testing_support::matchesGolden(dir.file("first/frame_000029.png"), "springy", 3));
+    EXPECT_TRUE(testing_support::matchesGolden(dir.file("first/frame_000029.png"), scene.golden, 3));
 }
+
+INSTANTIATE_TEST_SUITE_P(Scenes, SpringPlayer, testing::ValuesIn(kSpringScenes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
