@@ -13,6 +13,7 @@
 #include "effects/sorver.h"
 #include "effects/spektrometri.h"
 #include "effects/text.h"
+#include "effects/twist.h"
 #include "script/effect_factory.h"
 
 namespace {
@@ -41,6 +42,7 @@ const EffectClass kEffectClasses[] = {
     {"projectioner", constructEffect<projectioner>},
     {"meshi", constructEffect<meshi>},
     {"motion", constructEffect<motion>},
+    {"twist", constructEffect<twist>},
 };
 
 }  // namespace
