@@ -26,6 +26,7 @@ cases=(
   "projectioner|name=tovrik/fx/projectioner/stage.fx start=140 end=172|160"
   "meshi|name=tovrik/fx/meshi/head.fx start=52 end=84|66"
   "motion|name=tovrik/fx/motion/mask.fx start=84 end=108|100"
+  "twist|name=tovrik/fx/twist/peak.fx start=196 end=228|206"
 )
 
 printf '%-14s %8s\n' effect fps
