@@ -13,18 +13,17 @@
 namespace {
 
 constexpr float kEmitterScale = 30.0f;
-constexpr float kDamping = 0.75f;  // per second
 
 bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-// The sort key of a point: its depth along the camera direction. NaN (a
-// broken camera or point) would break the sort's ordering: it sorts nearest.
-float depthKey(const Vec3& point) {
+}  // namespace
+
+// NaN (a broken camera or point) would break the sort's ordering: it sorts
+// nearest.
+float breakerDepthKey(const Vec3& point) {
     const float key = dot(point - g_camera.position, g_camera.direction);
     return std::isnan(key) ? -std::numeric_limits<float>::infinity() : key;
 }
-
-}  // namespace
 
 // [SECTION] Simulation pieces
 
@@ -47,14 +46,40 @@ BreakerEmitters placeBreakerEmitters(const Vec3& position, const Vec3& centre, c
     return emitters;
 }
 
-void applyBreakerEmitter(Vec3& position, Vec3& velocity, const BreakerEmitter& emitter, float dt) {
+void applyBreakerEmitter(Vec3& position, Vec3& velocity, const BreakerEmitter& emitter, float dt,
+                         const BreakerForce& force) {
     const Vec3 d = position - emitter.position;
-    const float q = dot(d, d) * 0.01f;
+    const Vec3 weighted{d.x, d.y, d.z * force.depthWeight};
+    const float q = dot(weighted, weighted) * 0.01f;
     const float f = emitter.strength / (q + 0.01f);
     Vec3 turned = position - emitter.position;
-    rotateAxis(turned, 2, dt * f * 0.002f);
+    rotateAxis(turned, 2, dt * f * force.swirl);
     position = turned + emitter.position;
-    add(velocity, d * (dt * f * (f * 0.01f - 0.02f)));
+    add(velocity, d * (dt * f * (f * force.pushNear - force.pullFar)));
+}
+
+void advanceBreakerParticle(MeshVertex& particle, const BreakerEmitter* emitters, int emitterCount,
+                            const BreakerSteps& steps, const BreakerForce& force) {
+    const Vec3 before = particle.position;
+    for (int step = 0; step < steps.count; ++step) {
+        const float dt = steps.step;
+        for (int e = 0; e < emitterCount; ++e) applyBreakerEmitter(particle.position, particle.normal, emitters[e], dt, force);
+        const Vec3 velocity = particle.normal;
+        particle.normal = velocity * (1.0f - force.damping * dt);
+        add(particle.position, velocity * dt);
+    }
+    if (!finite(particle.position) || !finite(particle.normal)) {
+        particle.position = finite(before) ? before : Vec3{};
+        particle.normal = Vec3{};
+    }
+}
+
+void sizeBreakerSprite(MeshVertex& particle, const BreakerSpriteSize& size) {
+    const float jitter = static_cast<float>(nextRandom()) / 32767.0f;
+    particle.basePosition.x = size.jitter * jitter * jitter +
+                              size.distanceScale * std::min(dot(particle.position, particle.position), size.distanceCap) +
+                              size.base;
+    particle.basePosition.y += (static_cast<float>(nextRandom()) / 32767.0f - 0.5f) * 2.0f * 20.0f;
 }
 
 void sortBreakerSprites(std::vector<BreakerSprite>& sprites) {
@@ -113,28 +138,15 @@ void breaker::render(float time, float timeStep) {
     sprites_.clear();
     for (int i = 0; i < count; ++i) {
         MeshVertex& vertex = particles->vertices[static_cast<size_t>(i)];
-        const Vec3 before = vertex.position;
-        for (int step = 0; step < steps.count; ++step) {
-            const float dt = steps.step;
-            for (int e = 0; e < activeCount; ++e) applyBreakerEmitter(vertex.position, vertex.normal, active[e], dt);
-            const Vec3 velocity = vertex.normal;
-            vertex.normal = velocity * (1.0f - kDamping * dt);
-            add(vertex.position, velocity * dt);
-        }
-        if (!finite(vertex.position) || !finite(vertex.normal)) {
-            vertex.position = finite(before) ? before : Vec3{};
-            vertex.normal = Vec3{};
-        }
-        sprites_.push_back({i, false, depthKey(vertex.position)});
-        const float jitter = static_cast<float>(nextRandom()) / 32767.0f;
-        vertex.basePosition.x =
-            3.0f * jitter * jitter + 0.01f * std::min(dot(vertex.position, vertex.position), 10000.0f) + 5.0f;
-        vertex.basePosition.y = (static_cast<float>(nextRandom()) / 32767.0f - 0.5f) * 2.0f * 20.0f;
+        advanceBreakerParticle(vertex, active, activeCount, steps);
+        sprites_.push_back({i, false, breakerDepthKey(vertex.position)});
+        vertex.basePosition.y = 0.0f;  // the pull resets it every frame
+        sizeBreakerSprite(vertex);
     }
     if (drawEmitters != 0) {
         for (int e = 0; e < kBreakerEmitterCount; ++e) {
             const BreakerEmitter& emitter = emitters[static_cast<size_t>(e)];
-            if (finite(emitter.position)) sprites_.push_back({e, true, depthKey(emitter.position)});
+            if (finite(emitter.position)) sprites_.push_back({e, true, breakerDepthKey(emitter.position)});
         }
     }
     sortBreakerSprites(sprites_);

@@ -76,12 +76,41 @@ using BreakerEmitters = std::array<BreakerEmitter, kBreakerEmitterCount>;
 // reseed first.
 BreakerEmitters placeBreakerEmitters(const Vec3& position, const Vec3& centre, const Vec3& rotation);
 
+// The constants of the emitters' pull (cubetube uses its own).
+struct BreakerForce {
+    float depthWeight = 1.0f;   // d.z counts this much in the distance
+    float swirl = 0.002f;       // turn per unit of f and second
+    float pushNear = 0.01f;     // push per f^2 ...
+    float pullFar = 0.02f;      // ... less pull per f
+    float damping = 0.75f;      // velocity lost per second
+};
+inline constexpr BreakerForce kBreakerForce{};
+
 // One emitter's pull on one particle over dt seconds: the particle turns
-// about the emitter (about z) by dt*f*0.002 radians, and its velocity gains
-// d*(dt*f*(f*0.01 - 0.02)) with d = position - emitter (before the turn),
-// f = strength/(|d|^2*0.01 + 0.01). At the emitter itself d is 0: no push,
-// and the turn leaves the particle where it is.
-void applyBreakerEmitter(Vec3& position, Vec3& velocity, const BreakerEmitter& emitter, float dt);
+// about the emitter (about z) by dt*f*swirl radians, and its velocity gains
+// d*(dt*f*(f*pushNear - pullFar)) with d = position - emitter (before the
+// turn), f = strength/(|d'|^2*0.01 + 0.01), d' = d with z times
+// depthWeight. At the emitter itself d is 0: no push, and the turn leaves
+// the particle where it is.
+void applyBreakerEmitter(Vec3& position, Vec3& velocity, const BreakerEmitter& emitter, float dt,
+                         const BreakerForce& force = kBreakerForce);
+
+// Sprite size and angle of one particle, from two numbers of the shared
+// generator: size = jitter*r^2 + distanceScale*min(|position|^2,
+// distanceCap) + base into basePosition.x; the angle (r - 0.5)*2*20 degrees
+// added to basePosition.y.
+struct BreakerSpriteSize {
+    float jitter = 3.0f;
+    float distanceScale = 0.01f;
+    float distanceCap = 10000.0f;
+    float base = 5.0f;
+};
+inline constexpr BreakerSpriteSize kBreakerSpriteSize{};
+void sizeBreakerSprite(MeshVertex& particle, const BreakerSpriteSize& size = kBreakerSpriteSize);
+
+// The sort key of a point: its depth along the camera direction (a key
+// that is not a number sorts as the nearest).
+float breakerDepthKey(const Vec3& point);
 
 // One sprite to draw: a particle (its vertex index) or an emitter, with its
 // depth along the camera direction.
@@ -102,6 +131,13 @@ struct BreakerSteps {
     float step = 0;
 };
 BreakerSteps breakerSteps(float timeStep);
+
+// One particle moved on by the steps: per step every emitter's pull, then
+// velocity damped and position integrated. A particle whose position or
+// velocity stops being finite goes back where it was, at rest (to the
+// origin when even that was not finite).
+void advanceBreakerParticle(MeshVertex& particle, const BreakerEmitter* emitters, int emitterCount,
+                            const BreakerSteps& steps, const BreakerForce& force = kBreakerForce);
 
 class breaker : public Effect {
 public:

@@ -4,6 +4,7 @@
 
 #include "effects/basicmesh.h"
 #include "effects/breaker.h"
+#include "effects/cubetube.h"
 #include "effects/bumpheight.h"
 #include "effects/glow.h"
 #include "effects/layer.h"
@@ -43,6 +44,7 @@ const EffectClass kEffectClasses[] = {
     {"meshi", constructEffect<meshi>},
     {"motion", constructEffect<motion>},
     {"twist", constructEffect<twist>},
+    {"cubetube", constructEffect<cubetube>},
 };
 
 }  // namespace
