@@ -27,6 +27,7 @@ cases=(
   "meshi|name=tovrik/fx/meshi/head.fx start=52 end=84|66"
   "motion|name=tovrik/fx/motion/mask.fx start=84 end=108|100"
   "twist|name=tovrik/fx/twist/peak.fx start=196 end=228|206"
+  "cubetube|name=tovrik/fx/cubetube/lead.fx start=228 end=260|236"
 )
 
 printf '%-14s %8s\n' effect fps
