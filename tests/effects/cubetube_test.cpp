@@ -137,6 +137,10 @@ protected:
         EffectFixture::SetUp();
         if (g_floatTarget.framebuffer == 0 || g_floatTarget.width != kWidth || g_floatTarget.height != kHeight)
             createRenderTargets();
+        // The player draws into frame buffer 0, which keeps no alpha: the
+        // composite's weights then come from the tint alone.
+        bindDefaultFramebuffer();
+        glViewport(0, 0, kWidth, kHeight);
         lit_mesh_test::writeFlatPictures(dir);
         dir.write("points.lwo", lit_mesh_test::squaresLwo(particleCentres(), 0.2f));
         dir.write("white.mat",
@@ -254,6 +258,13 @@ TEST_F(CubetubeRender, RestoresTheGlStateItChanges) {
     GLboolean depthMask = GL_FALSE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
     EXPECT_TRUE(depthMask);
+    // Back to GL's defaults, so that the tests after this one start clean.
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_TEXTURE_2D);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glDepthFunc(GL_LESS);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 TEST_F(CubetubeRender, EachMissingVariableStopsWithItsMessage) {

@@ -237,6 +237,10 @@ protected:
         EffectFixture::SetUp();
         if (g_floatTarget.framebuffer == 0 || g_floatTarget.width != kWidth || g_floatTarget.height != kHeight)
             createRenderTargets();
+        // The player draws into frame buffer 0, which keeps no alpha: the
+        // composite's weights then come from the tint alone.
+        bindDefaultFramebuffer();
+        glViewport(0, 0, kWidth, kHeight);
         lit_mesh_test::writeFlatPictures(dir);
         platform::setDemoMusic(nullptr);
         twistSpectrum().reset();
@@ -296,7 +300,6 @@ TEST_F(TwistRender, Use16ComposesTheMeanOfTheRingOntoTheWindow) {
         }
         EXPECT_LE(worst, 2);
         EXPECT_GT(litPixels(window), 100);
-        bindFrame();
     }
 }
 
@@ -359,7 +362,6 @@ TEST_F(TwistRender, TheSameTimeGivesTheSameFrame) {
         auto effect = makeTwist(twistDeclarations(3, 3, 1, 0));
         effect->render(1.0f, 0.02f);
         frame = readWindow();
-        bindFrame();
     }
     EXPECT_GT(litPixels(frames[0]), 0);
     EXPECT_EQ(frames[0], frames[1]);
@@ -371,6 +373,13 @@ TEST_F(TwistRender, RestoresTheGlStateItChanges) {
     const auto before = lit_mesh_test::GlState::read();
     effect->render(1.0f, 0.02f);
     EXPECT_EQ(lit_mesh_test::GlState::read().describe(), before.describe());
+    // Back to GL's defaults, so that the tests after this one start clean.
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_TEXTURE_2D);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glDepthFunc(GL_LESS);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 TEST_F(TwistRender, EachMissingVariableStopsWithItsMessage) {
