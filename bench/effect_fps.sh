@@ -30,6 +30,8 @@ cases=(
   "box|name=tovrik/fx/box/frame.fx start=156 end=172|164"
   "springy|name=tovrik/fx/springy/tube.fx start=172 end=196|180"
   "springer|name=tovrik/fx/springer/swarm.fx start=260 end=284|270"
+  "twist|name=tovrik/fx/twist/peak.fx start=196 end=228|206"
+  "cubetube|name=tovrik/fx/cubetube/lead.fx start=228 end=260|236"
 )
 
 printf '%-14s %8s\n' effect fps

@@ -42,7 +42,8 @@ BreakerEmitters placeBreakerEmitters(const Vec3& position, const Vec3& centre, c
 void applySwirlPush(Vec3& position, Vec3& velocity, const Vec3& centre, float strength, const SwirlPushLaw& law,
                     float dt) {
     const Vec3 d = position - centre;
-    const float q = dot(d, d) * 0.01f;
+    const Vec3 weighted{d.x, d.y, d.z * law.depthWeight};
+    const float q = dot(weighted, weighted) * 0.01f;
     const float f = law.falling ? strength / (q + 0.01f) : std::min(q, law.maxFactor);
     Vec3 turned = position - centre;
     rotateAxis(turned, 2, dt * f * law.swirl);
@@ -69,6 +70,15 @@ void moveSwarmParticle(MeshVertex& particle, std::span<const BreakerEmitter> emi
         particle.position = finite(before) ? before : Vec3{};
         particle.normal = Vec3{};
     }
+}
+
+void sizeSwarmSprite(MeshVertex& particle, const SpriteSizing& sizing) {
+    const float jitter = static_cast<float>(nextRandom()) / 32767.0f;
+    particle.basePosition.x = sizing.jitter * jitter * jitter +
+                              sizing.distanceScale * std::min(dot(particle.position, particle.position), sizing.distanceCap) +
+                              sizing.base;
+    // Set, not added to: the angle would otherwise wander from frame to frame.
+    particle.basePosition.y = (static_cast<float>(nextRandom()) / 32767.0f - 0.5f) * 2.0f * 20.0f;
 }
 
 float spriteDepthKey(const Vec3& point) {
@@ -160,10 +170,7 @@ void breaker::render(float time, float timeStep) {
         moveSwarmParticle(vertex, std::span<const BreakerEmitter>(active, static_cast<size_t>(activeCount)),
                           kBreakerSwarm, steps);
         sprites_.push_back({i, false, spriteDepthKey(vertex.position)});
-        const float jitter = static_cast<float>(nextRandom()) / 32767.0f;
-        vertex.basePosition.x =
-            3.0f * jitter * jitter + 0.01f * std::min(dot(vertex.position, vertex.position), 10000.0f) + 5.0f;
-        vertex.basePosition.y = (static_cast<float>(nextRandom()) / 32767.0f - 0.5f) * 2.0f * 20.0f;
+        sizeSwarmSprite(vertex, kBreakerSpriteSizing);
     }
     if (drawEmitters != 0) {
         for (int e = 0; e < kBreakerEmitterCount; ++e) {

@@ -87,8 +87,8 @@ BreakerEmitters placeBreakerEmitters(const Vec3& position, const Vec3& centre, c
 // factor: the particle turns about the emitter (about z) by dt*f*swirl
 // radians, and its velocity gains d*(dt*f*(f*pushGain - pushBias)) with
 // d = position - emitter (before the turn). A falling law has
-// f = strength/(|d|^2*0.01 + 0.01): it pushes near the emitter and pulls
-// weakly far from it. A growing law has f = min(|d|^2*0.01, maxFactor):
+// f = strength/(|d'|^2*0.01 + 0.01), d' being d with its z times
+// depthWeight: it pushes near the emitter and pulls weakly far from it. A growing law has f = min(|d|^2*0.01, maxFactor):
 // with a negative gain and bias it pushes near and pulls far, harder with
 // distance up to the cap. At the emitter itself d is 0: no push, and the
 // turn leaves the particle where it is.
@@ -98,6 +98,7 @@ struct SwirlPushLaw {
     float swirl = 0;
     float pushGain = 0;
     float pushBias = 0;
+    float depthWeight = 1;  // falling law only
 };
 
 // breaker's emitters.
@@ -151,6 +152,21 @@ void moveSwarmParticle(MeshVertex& particle, std::span<const BreakerEmitter> emi
 // A point's depth along the camera direction, the sort key of its sprite; a
 // NaN (broken camera or point) sorts nearest.
 float spriteDepthKey(const Vec3& point);
+
+// A particle's sprite size and angle from two numbers of the shared
+// generator, u and u': size = jitter*u^2 + distanceScale*min(|position|^2,
+// distanceCap) + base into basePosition.x, the angle (u' - 0.5)*2*20 degrees
+// into basePosition.y.
+struct SpriteSizing {
+    float jitter = 3.0f;
+    float distanceScale = 0.01f;
+    float distanceCap = 10000.0f;
+    float base = 5.0f;
+};
+
+inline constexpr SpriteSizing kBreakerSpriteSizing{};
+
+void sizeSwarmSprite(MeshVertex& particle, const SpriteSizing& sizing);
 
 // How the sorted sprites of a swarm look. A particle of size s (its
 // basePosition.x) is a quad of half size (particleWidth*s, s) turned by its

@@ -4,6 +4,7 @@
 
 #include "effects/basicmesh.h"
 #include "effects/breaker.h"
+#include "effects/cubetube.h"
 #include "effects/bumpheight.h"
 #include "effects/curvex.h"
 #include "effects/glow.h"
@@ -16,6 +17,7 @@
 #include "effects/springer.h"
 #include "effects/springy.h"
 #include "effects/text.h"
+#include "effects/twist.h"
 #include "script/effect_factory.h"
 
 namespace {
@@ -48,6 +50,8 @@ const EffectClass kEffectClasses[] = {
     {"box", constructEffect<box>},
     {"springy", constructEffect<springy>},
     {"springer", constructEffect<springer>},
+    {"twist", constructEffect<twist>},
+    {"cubetube", constructEffect<cubetube>},
 };
 
 }  // namespace

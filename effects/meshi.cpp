@@ -16,18 +16,9 @@ namespace {
 // Shared by every meshi so that two of them in one frame fill one ring.
 int g_ringIndex = -1;
 
-// The spread of one frame's sub-frames in script time.
-constexpr float kSubFrameSpan = 0.05f;
-
 const MeshProjection kProjection{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
 
 }  // namespace
-
-std::string meshiRingTextureName(int index) {
-    char name[32];
-    std::snprintf(name, sizeof name, "meshiAccum%d", index);
-    return name;
-}
 
 int meshiRingIndex() {
     return g_ringIndex;
@@ -42,17 +33,16 @@ void meshi::prepare() {
     if (!runLoadScript()) return;
     int32_t accumNum = 1;
     getInt("accumNum", accumNum);
-    accumNum_ = std::clamp<int32_t>(accumNum, 1, kMaxMeshiAccumNum);
-    for (int i = 0; i < accumNum_; ++i) textureCreate(false, 0, meshiRingTextureName(i), 0, nullptr, GL_RGBA);
+    accumNum_ = ringSizeOf(accumNum);
+    createRingTextures(accumNum_);
 }
 
 bool meshi::drawSubFrame(float time, int k, int accumTimes) {
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (++g_ringIndex >= accumNum_ || g_ringIndex < 0) g_ringIndex = 0;
+    advanceRingIndex(g_ringIndex, accumNum_);
 
-    const float subTime = time + static_cast<float>(k) / static_cast<float>(accumTimes) * kSubFrameSpan;
-    if (!runFrameScript(subTime, kSubFrameSpan)) return false;
+    if (!runFrameScript(subFrameTime(time, k, accumTimes), kRingSubFrameSpan)) return false;
 
     glEnable(GL_DEPTH_TEST);
     readCameraBlock();
@@ -87,28 +77,12 @@ bool meshi::drawSubFrame(float time, int k, int accumTimes) {
     return true;
 }
 
-void meshi::composeRing() const {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    resetMatrices();
-    glEnable(GL_TEXTURE_2D);
-    glDisable(GL_DEPTH_TEST);
-    const float weight = 1.0f / static_cast<float>(accumNum_);
-    for (int i = 0; i < accumNum_; ++i) {
-        const Texture* ring = findTexture(meshiRingTextureName(i));
-        if (!ring) continue;
-        glColor4f(1.0f, 1.0f, 1.0f, weight);
-        glBindTexture(GL_TEXTURE_2D, ring->id);
-        drawViewportQuad();
-    }
-}
-
 void meshi::render(float time, float /*timeStep*/) {
     int32_t accumTimes = 0;
     int32_t use16 = 0;
     getInt("accumTimes", accumTimes);
     getInt("use16", use16);
-    accumTimes = std::clamp<int32_t>(accumTimes, 0, kMaxMeshiAccumTimes);
+    accumTimes = subFrameCountOf(accumTimes);
 
     const int width = g_renderGeometry.renderWidth;
     const int height = g_renderGeometry.renderHeight;
@@ -128,28 +102,7 @@ void meshi::render(float time, float /*timeStep*/) {
     }
 
     // [SECTION] Composite
-    if (use16 != 0) {
-        bindRenderTarget(g_floatTarget);
-        glPushAttrib(GL_VIEWPORT_BIT);
-        glViewport(0, 0, width, height);
-        // Cleared, or the sums of earlier frames would pile up to white.
-        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    composeRing();
-    if (use16 != 0) {
-        glPopAttrib();
-        bindDefaultFramebuffer();
-        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_BLEND);
-        glDisable(GL_DEPTH_TEST);
-        resetMatrices();
-        glEnable(GL_TEXTURE_2D);
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-        glBindTexture(GL_TEXTURE_2D, g_floatTarget.colourTexture);
-        drawViewportQuad();
-    }
+    composeRing(accumNum_, averageRingTint(accumNum_), {use16 != 0, false});
     glBindTexture(GL_TEXTURE_2D, 0);
     glPopAttrib();
 

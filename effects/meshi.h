@@ -41,6 +41,7 @@
 #pragma once
 #include <string>
 
+#include "effects/accumulation_ring.h"
 #include "gfx/mesh.h"
 #include "script/effect.h"
 
@@ -49,12 +50,12 @@ inline constexpr const char* kMeshiDotsFile = "./tovrik/meshes/dots.lwo";
 inline constexpr const char* kMeshiMaskFile = "./tovrik/meshes/naamari_meta_open.lwo";
 
 // Ring textures a meshi keeps at most (each is a render-size RGBA texture).
-inline constexpr int kMaxMeshiAccumNum = 32;
+inline constexpr int kMaxMeshiAccumNum = kMaxRingTextures;
 // Sub-frames one render draws at most.
-inline constexpr int kMaxMeshiAccumTimes = 64;
+inline constexpr int kMaxMeshiAccumTimes = kMaxRingSubFrames;
 
-// "meshiAccum<index>": the ring texture names (twist shares them).
-std::string meshiRingTextureName(int index);
+// "meshiAccum<index>": the ring texture names (twist and cubetube share them).
+inline std::string meshiRingTextureName(int index) { return ringTextureName(index); }
 
 // The process-wide ring index (-1 before the first sub-frame of any meshi).
 int meshiRingIndex();
@@ -74,9 +75,6 @@ private:
     // One sub-frame k of accumTimes into the bound 8-bit target; false when
     // the script failed (tests only).
     bool drawSubFrame(float time, int k, int accumTimes);
-    // The ring added onto the bound frame buffer with weight 1 / accumNum.
-    void composeRing() const;
-
     Mesh shapeA_;
     Mesh shapeB_;
     Mesh working_;
