@@ -317,8 +317,8 @@ TEST(EffectFactory, KnowsTheEighteenKindsInOrder) {
         EXPECT_STREQ(kinds[i].name, expected[i]);
         EXPECT_EQ(findEffectKind(expected[i]), &kinds[i]);
     }
-    // Two names, one class.
-    EXPECT_EQ(findEffectKind("sorverBreak")->construct, findEffectKind("sorver")->construct);
+    // That "sorverBreak" and "sorver" create one class is shown where the
+    // classes are registered (tests/effects/sorver_test.cpp).
 }
 
 TEST(EffectFactory, NamesMatchExactly) {

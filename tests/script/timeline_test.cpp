@@ -4,9 +4,12 @@
 // meshes) and the active-span test of each frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -378,6 +381,37 @@ TEST_F(TimelineBuild, LoadsTheGlyphMeshSetsByCharacterCode) {
     EXPECT_EQ(g_glyphMeshes.sets[1][93].vertexCount, 3);
     EXPECT_EQ(g_glyphMeshes.sets[1]['c' - kFirstGlyphCode].vertexCount, 3);
     EXPECT_EQ(g_glyphMeshes.sets[1][0].vertexCount, 0);
+}
+
+// [SECTION] The bundled demo's timeline
+
+// Every kind name plays in the bundled show, every line names an effect file
+// of the demo's sources, and no stretch of the 301 s is left without an
+// effect for more than the two seconds of a designed fade.
+TEST(BundledTimeline, UsesEveryKindAndLeavesNoGap) {
+    const std::filesystem::path demo = std::filesystem::path(DEMOPLAYER_SOURCE_DIR) / "demo";
+    const std::string text = testing_support::readFile(demo / "tovrik/timeline.txt");
+    ASSERT_FALSE(text.empty());
+    std::set<std::string> kinds;
+    std::vector<std::pair<float, float>> spans;
+    for (const std::string& line : readTimelineLines(text)) {
+        TimelineEntry entry;
+        if (!parseTimelineEntry(line, entry)) continue;
+        const std::string effect = testing_support::readFile(demo / entry.effectFile);
+        ASSERT_FALSE(effect.empty()) << entry.effectFile;
+        const std::string kind = findKeyValue(effect.substr(0, effect.find('\n')), "code");
+        EXPECT_NE(findEffectKind(kind), nullptr) << entry.effectFile << ": " << kind;
+        kinds.insert(kind);
+        spans.emplace_back(entry.start, entry.end);
+    }
+    for (const EffectKind& kind : effectKinds()) EXPECT_TRUE(kinds.count(kind.name)) << kind.name << " is not played";
+    std::sort(spans.begin(), spans.end());
+    float covered = 0.0f;
+    for (const auto& [start, end] : spans) {
+        EXPECT_LE(start - covered, 2.0f) << "nothing plays from " << covered << " to " << start;
+        covered = std::max(covered, end);
+    }
+    EXPECT_GE(covered, 301.0f);
 }
 
 }  // namespace
