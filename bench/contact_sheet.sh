@@ -12,4 +12,4 @@ trap 'rm -rf "$work"' EXIT
 cp -r "$build/demo" "$work/demo"
 sed -i 's/^resolution .*/resolution 640 360/' "$work/demo/tovrik/demo.cfg"
 "$build/demoplayer" -C "$work/demo" --capture "$work/frames" --capture-rate 1 --from 0 --to 300.5 >/dev/null 2>&1
-"$build/demotool" sheet "$work/frames" "$out" --columns 20 --width 128
+"$build/demotool" sheet "$work/frames" "$out" --columns 20 --width 96
