@@ -111,6 +111,24 @@ void drawSwarmSprites(const std::vector<BreakerSprite>& sprites, const Mesh* par
     }
 }
 
+void drawSwarm(Effect& effect, const std::vector<BreakerSprite>& sprites, const Mesh* particles,
+               std::span<const BreakerEmitter> emitters, const SwarmLook& look) {
+    std::string particleName, distorName;
+    effect.getTextureName("textureParticle", particleName);
+    effect.getTextureName("textureDistor", distorName);
+    beginBillboards();
+    const Texture* particleTexture = findTexture(particleName);
+    const Texture* distorTexture = findTexture(distorName);
+    bindTextureOrNone(distorTexture, GL_REPEAT, GL_LINEAR);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_BLEND);
+    drawSwarmSprites(sprites, particles, emitters, particleTexture, distorTexture, look);
+    endBillboards();
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 void sortBreakerSprites(std::vector<BreakerSprite>& sprites) {
     std::stable_sort(sprites.begin(), sprites.end(),
                      [](const BreakerSprite& a, const BreakerSprite& b) { return a.key > b.key; });
@@ -181,26 +199,13 @@ void breaker::render(float time, float timeStep) {
     sortBreakerSprites(sprites_);
 
     // [SECTION] Sprites
-    beginBillboards();
-    std::string particleName, distorName;
-    getTextureName("textureParticle", particleName);
-    getTextureName("textureDistor", distorName);
-    const Texture* particleTexture = findTexture(particleName);
-    const Texture* distorTexture = findTexture(distorName);
-    bindTextureOrNone(distorTexture, GL_REPEAT, GL_LINEAR);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_BLEND);
     SwarmLook look;
     look.particleWidth = 1.5f;
     look.particleAlpha = particleAlpha;
     look.alphaScale = 2.0f;
     look.emitterAlpha = particleAlpha;
     look.emitterTurn = 3.6f;
-    drawSwarmSprites(sprites_, particles, emitters, particleTexture, distorTexture, look);
-    endBillboards();
-    glBindTexture(GL_TEXTURE_2D, 0);
+    drawSwarm(*this, sprites_, particles, emitters, look);
     glPopAttrib();
 
     copyToTextureOut();

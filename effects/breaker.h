@@ -189,6 +189,14 @@ void drawSwarmSprites(const std::vector<BreakerSprite>& sprites, const Mesh* par
                       std::span<const BreakerEmitter> emitters, const Texture* particleTexture,
                       const Texture* distorTexture, const SwarmLook& look);
 
+// The whole sprite pass of a swarm: reads textureParticle and
+// textureDistor, then between beginBillboards and endBillboards draws the
+// sorted sprites (drawSwarmSprites) alpha-blended (GL_SRC_ALPHA,
+// GL_ONE_MINUS_SRC_ALPHA), depth-tested without depth writes; leaves texture
+// 0 bound and blending on.
+void drawSwarm(Effect& effect, const std::vector<BreakerSprite>& sprites, const Mesh* particles,
+               std::span<const BreakerEmitter> emitters, const SwarmLook& look);
+
 class breaker : public Effect {
 public:
     // Runs the script once at time 0 (the common preamble); nothing else.

@@ -185,36 +185,11 @@ void cubetube::drawParticles(float timeStep) {
     sortBreakerSprites(sprites_);
 
     // [SECTION] Sprites
-    beginBillboards();
-    std::string particleName, distorName;
-    getTextureName("textureParticle", particleName);
-    getTextureName("textureDistor", distorName);
-    const Texture* particleTexture = findTexture(particleName);
-    const Texture* distorTexture = findTexture(distorName);
-    bindTextureOrNone(distorTexture, GL_REPEAT, GL_LINEAR);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_BLEND);
-    bool distorBound = true;  // rebind only when the kind of sprite changes
-    const float emitterTurn = emitterCount > 0 ? 360.0f / static_cast<float>(emitterCount) : 0.0f;
-    for (const BreakerSprite& sprite : sprites_) {
-        if (sprite.emitter != distorBound) {
-            bindTextureOrNone(sprite.emitter ? distorTexture : particleTexture, GL_REPEAT, GL_LINEAR);
-            distorBound = sprite.emitter;
-        }
-        if (sprite.emitter) {
-            const BreakerEmitter& emitter = emitters[static_cast<size_t>(sprite.index)];
-            drawBillboard(emitter.position, {emitter.halfSize, emitter.halfSize}, {1.0f, 0.8f, 0.5f},
-                          emitterTurn * static_cast<float>(sprite.index), 1.0f);
-        } else {
-            const MeshVertex& vertex = particles->vertices[static_cast<size_t>(sprite.index)];
-            const float s = vertex.basePosition.x;
-            drawBillboard(vertex.position, {1.25f * s, s}, {1.0f, 1.0f, 1.0f}, vertex.basePosition.y, 0.5f / s);
-        }
-    }
-    endBillboards();
-    glBindTexture(GL_TEXTURE_2D, 0);
+    SwarmLook look;
+    look.particleWidth = 1.25f;
+    look.particleAlpha = 0.5f;
+    look.emitterTurn = emitterCount > 0 ? 360.0f / static_cast<float>(emitterCount) : 0.0f;
+    drawSwarm(*this, sprites_, particles, emitters, look);
     glDepthMask(GL_TRUE);
 }
 

@@ -90,24 +90,11 @@ void runSpringSwarm(Effect& effect, const Mesh& driver, const SpringSwarm& swarm
     sortBreakerSprites(sprites);
 
     // [SECTION] Sprites
-    std::string particleName, distorName;
-    effect.getTextureName("textureParticle", particleName);
-    effect.getTextureName("textureDistor", distorName);
-    beginBillboards();
-    const Texture* particleTexture = findTexture(particleName);
-    const Texture* distorTexture = findTexture(distorName);
-    bindTextureOrNone(distorTexture, GL_REPEAT, GL_LINEAR);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_BLEND);
     SwarmLook look;
     look.particleAlpha = swarm.particleAlpha;
     look.emitterAlpha = 1.0f;
     look.emitterTurn = emitters.empty() ? 0.0f : 360.0f / static_cast<float>(emitters.size());
-    drawSwarmSprites(sprites, particles, emitters, particleTexture, distorTexture, look);
-    endBillboards();
-    glBindTexture(GL_TEXTURE_2D, 0);
+    drawSwarm(effect, sprites, particles, emitters, look);
 }
 
 void drawSpringFrame(Effect& effect, const SpringFrame& frame, float timeStep, std::vector<BreakerSprite>& sprites) {
