@@ -64,6 +64,7 @@ protected:
         resetDataPack();
         deleteAllTextures();
         createSharedTextures();
+        resetGlState();
         bindFrame();
         fill({0, 0, 0, 0});
         platform::setMessageHook(
@@ -78,6 +79,34 @@ protected:
         deleteAllTextures();
         resetDataPack();
         g_renderGeometry = savedGeometry_;
+    }
+
+    // GL's own defaults for what effects change, so no case sees what an
+    // earlier one left (the cases share one context).
+    static void resetGlState() {
+        unbindProgramPair();
+        for (int unit = 3; unit >= 0; --unit) {
+            gl::ActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+            glDisable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            for (GLenum coordinate : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q})
+                glDisable(coordinate);
+        }
+        glDisable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ZERO);
+        glDisable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_COLOR_MATERIAL);
+        glDisable(GL_LINE_SMOOTH);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        resetMatrices();
     }
 
     // Binds the fixture's frame buffer object again (after an effect bound a
