@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <numbers>
 
 #include "platform/clock.h"
@@ -20,8 +21,8 @@ namespace platform {
 
 namespace {
 
-// Whole-track decoding keeps everything in memory: refuse absurd lengths
-// instead of trying to allocate them (30 minutes of 48 kHz stereo is 330 MB).
+// A demo track longer than this is a mistake, not music: refuse it (the
+// length in milliseconds also stays far from uint32 overflow).
 constexpr int64_t kMaxLengthMs = 30 * 60 * 1000;
 
 // The MP3 bytes as a seekable stream for libmpg123's reader interface.
@@ -62,10 +63,9 @@ struct HandleDeleter {
 };
 using HandlePtr = std::unique_ptr<mpg123_handle, HandleDeleter>;
 
-struct DecodedTrack {
+struct TrackFormat {
     int sampleRate = 0;
     int channels = 0;
-    std::vector<int16_t> samples;  // interleaved
 };
 
 std::string handleError(mpg123_handle* handle) { return mpg123_strerror(handle); }
@@ -116,7 +116,7 @@ bool endsInsideAFrame(const unsigned char* data, size_t size, size_t offset) {
 
 // Opens the stream, locks the output to 16-bit samples at the stream's own
 // rate and channel count, and checks that the frames are all there.
-bool openStream(mpg123_handle* handle, MemoryStream& stream, DecodedTrack& track, off_t& lengthFrames,
+bool openStream(mpg123_handle* handle, MemoryStream& stream, TrackFormat& track, off_t& lengthFrames,
                 std::string& error) {
     mpg123_param(handle, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_NO_FRANKENSTEIN, 0);
     mpg123_format_none(handle);
@@ -184,56 +184,6 @@ bool openStream(mpg123_handle* handle, MemoryStream& stream, DecodedTrack& track
     return true;
 }
 
-bool decodeAll(mpg123_handle* handle, off_t lengthFrames, DecodedTrack& track, std::string& error) {
-    const size_t frameBytes = static_cast<size_t>(track.channels) * sizeof(int16_t);
-    track.samples.reserve(static_cast<size_t>(lengthFrames) * static_cast<size_t>(track.channels));
-    std::vector<unsigned char> chunk(64 * 1024);
-    for (;;) {
-        size_t done = 0;
-        const int result = mpg123_read(handle, chunk.data(), chunk.size(), &done);
-        if (result == MPG123_NEW_FORMAT) {
-            long rate = 0;
-            int channels = 0;
-            int encoding = 0;
-            mpg123_getformat(handle, &rate, &channels, &encoding);
-            if (rate != track.sampleRate || channels != track.channels || encoding != MPG123_ENC_SIGNED_16) {
-                error = "the sample format changes within the stream";
-                return false;
-            }
-        } else if (result != MPG123_OK && result != MPG123_DONE) {
-            error = "decoding failed: " + handleError(handle);
-            return false;
-        }
-        // Only whole sample frames, so the channels stay interleaved.
-        const size_t bytes = done - done % frameBytes;
-        const auto* samples = reinterpret_cast<const int16_t*>(chunk.data());
-        track.samples.insert(track.samples.end(), samples, samples + bytes / sizeof(int16_t));
-        if (result == MPG123_DONE) break;
-    }
-    if (track.samples.empty()) {
-        error = "no audio frames";
-        return false;
-    }
-    return true;
-}
-
-bool decodeMp3(const std::vector<unsigned char>& mp3, DecodedTrack& track, std::string& error) {
-    if (mp3.empty()) {
-        error = "empty stream";
-        return false;
-    }
-    int result = MPG123_OK;
-    HandlePtr handle(mpg123_new(nullptr, &result));
-    if (!handle) {
-        error = std::string("cannot create the decoder: ") + mpg123_plain_strerror(result);
-        return false;
-    }
-    MemoryStream stream{mp3.data(), mp3.size(), 0};
-    off_t lengthFrames = 0;
-    return openStream(handle.get(), stream, track, lengthFrames, error) &&
-           decodeAll(handle.get(), lengthFrames, track, error);
-}
-
 // Millisecond <-> sample frame conversions: rounding up one way and down the
 // other makes a position set in milliseconds read back unchanged.
 int64_t msToFrames(int64_t ms, int rate) { return (ms * rate + 999) / 1000; }
@@ -247,11 +197,36 @@ struct FftDeleter {
 
 // [SECTION] State
 
+namespace {
+
+// The decoded window: the frames around the play position, so the device and
+// the spectrum read from it while the rest of the track stays compressed.
+// Room for a spectrum window, a device buffer, the read-ahead and half a
+// second of history that spares a seek when the spectrum lags the device.
+constexpr int64_t kWindowFrames = 32768;
+// Frames decoded beyond a request, so sequential reads call the decoder less.
+constexpr int64_t kReadAheadFrames = 4096;
+
+}  // namespace
+
 struct Music::State {
     int sampleRate = 0;
     int channels = 0;
     int64_t lengthFrames = 0;
-    std::vector<int16_t> samples;  // interleaved, the whole track
+
+    // The MP3 bytes the decoder reads; they live as long as the handle.
+    std::vector<unsigned char> mp3;
+    MemoryStream stream;
+
+    // Guards the decoder and the decoded window: the audio callback and the
+    // main loop (spectrum) both fill and read it. The decoder always stands
+    // at windowEnd.
+    std::mutex decodeMutex;
+    HandlePtr handle;
+    std::vector<int16_t> decoded;  // interleaved frames [windowStart, windowEnd)
+    int64_t windowStart = 0;
+    int64_t windowEnd = 0;
+    bool decodeFailed = false;  // until the next seek the window fills with silence
 
     bool started = false;  // play() was called
     bool paused = true;
@@ -270,14 +245,74 @@ struct Music::State {
     // Spectrum scratch, allocated once.
     std::unique_ptr<kiss_fftr_state, FftDeleter> fft;
     std::vector<float> window;
-    mutable std::vector<float> windowed;
-    mutable std::vector<kiss_fft_cpx> bins;
+    std::vector<float> windowed;
+    std::vector<kiss_fft_cpx> bins;
 
     int64_t positionFrames() const {
         if (device != 0) return cursor.load();
         int64_t ms = clockBaseMs;
         if (started && !paused) ms += static_cast<uint32_t>(ticksMs() - clockStartTick);
         return std::min(msToFrames(ms, sampleRate), lengthFrames);
+    }
+
+    // Makes the decoded window hold frames [from, to), 0 <= from <= to <=
+    // lengthFrames, to - from <= kWindowFrames - kReadAheadFrames; false when
+    // the decoder failed on the way (those frames read as silence). Call with
+    // decodeMutex held. Allocates nothing.
+    bool ensureDecoded(int64_t from, int64_t to, std::string* error = nullptr) {
+        if (from >= windowStart && to <= windowEnd) return true;
+        if (from < windowStart || from > windowEnd) {
+            // A jump: restart the window at from. The scan's index and the
+            // gapless offsets make the seek sample-exact.
+            windowStart = windowEnd = from;
+            if (mpg123_seek(handle.get(), static_cast<off_t>(from), SEEK_SET) < 0)
+                return fail(to, error, "seeking failed: " + handleError(handle.get()));
+            decodeFailed = false;  // a damaged stretch stays behind
+        }
+        const int64_t goal = std::min(to + kReadAheadFrames, lengthFrames);
+        if (goal - windowStart > kWindowFrames) {
+            // Drop the oldest frames, keeping from and everything after it.
+            const int64_t drop = std::min(goal - windowStart - kWindowFrames, from - windowStart);
+            const size_t keep = static_cast<size_t>(windowEnd - windowStart - drop) * channels;
+            std::memmove(decoded.data(), decoded.data() + drop * channels, keep * sizeof(int16_t));
+            windowStart += drop;
+        }
+        const size_t frameBytes = static_cast<size_t>(channels) * sizeof(int16_t);
+        while (windowEnd < to) {
+            if (decodeFailed) return fail(to, error, "");
+            const int64_t room = std::min(goal, windowStart + kWindowFrames) - windowEnd;
+            size_t done = 0;
+            auto* out = reinterpret_cast<unsigned char*>(decoded.data() + (windowEnd - windowStart) * channels);
+            const int result = mpg123_read(handle.get(), out, static_cast<size_t>(room) * frameBytes, &done);
+            windowEnd += static_cast<int64_t>(done / frameBytes);
+            if (result == MPG123_NEW_FORMAT) {
+                long rate = 0;
+                int newChannels = 0;
+                int encoding = 0;
+                mpg123_getformat(handle.get(), &rate, &newChannels, &encoding);
+                if (rate != sampleRate || newChannels != channels || encoding != MPG123_ENC_SIGNED_16)
+                    return fail(to, error, "the sample format changes within the stream");
+            } else if (result == MPG123_DONE) {
+                if (windowEnd < to) return fail(to, error, "the stream ends early");
+            } else if (result != MPG123_OK) {
+                return fail(to, error, "decoding failed: " + handleError(handle.get()));
+            }
+        }
+        return true;
+    }
+
+    // Fills the window with silence up to to, and stops the decoder.
+    bool fail(int64_t to, std::string* error, const std::string& reason) {
+        if (!decodeFailed) {
+            if (error) *error = reason;
+            else debugLog("music: %s, the rest plays as silence\n", reason.c_str());
+        }
+        decodeFailed = true;
+        const int64_t end = std::min(to, windowStart + kWindowFrames);
+        std::fill(decoded.data() + (windowEnd - windowStart) * channels, decoded.data() + (end - windowStart) * channels,
+                  int16_t{0});
+        windowEnd = end;
+        return false;
     }
 };
 
@@ -291,15 +326,30 @@ Music::~Music() {
 }
 
 std::unique_ptr<Music> Music::create(std::vector<unsigned char> mp3, bool silent, std::string& error) {
-    DecodedTrack track;
-    if (!decodeMp3(mp3, track, error)) return nullptr;
-
+    if (mp3.empty()) {
+        error = "empty stream";
+        return nullptr;
+    }
     std::unique_ptr<Music> music(new Music());
     State& state = *music->state_;
-    state.sampleRate = track.sampleRate;
-    state.channels = track.channels;
-    state.lengthFrames = static_cast<int64_t>(track.samples.size()) / track.channels;
-    state.samples = std::move(track.samples);
+    state.mp3 = std::move(mp3);
+    state.stream = MemoryStream{state.mp3.data(), state.mp3.size(), 0};
+    int result = MPG123_OK;
+    state.handle.reset(mpg123_new(nullptr, &result));
+    if (!state.handle) {
+        error = std::string("cannot create the decoder: ") + mpg123_plain_strerror(result);
+        return nullptr;
+    }
+    TrackFormat format;
+    off_t lengthFrames = 0;
+    if (!openStream(state.handle.get(), state.stream, format, lengthFrames, error)) return nullptr;
+    state.sampleRate = format.sampleRate;
+    state.channels = format.channels;
+    state.lengthFrames = static_cast<int64_t>(lengthFrames);
+    state.decoded.resize(static_cast<size_t>(kWindowFrames) * static_cast<size_t>(state.channels));
+    // The first frames decode now, so a stream that is broken from its start
+    // is refused here rather than playing as silence.
+    if (!state.ensureDecoded(0, std::min<int64_t>(state.lengthFrames, kSpectrumWindow), &error)) return nullptr;
 
     state.fft.reset(kiss_fftr_alloc(kSpectrumWindow, 0, nullptr, nullptr));
     if (!state.fft) {
@@ -334,13 +384,24 @@ void Music::openDevice() {
     wanted.callback = [](void* user, Uint8* stream, int bytes) {
         auto* state = static_cast<State*>(user);
         const size_t frameBytes = static_cast<size_t>(state->channels) * sizeof(int16_t);
-        const int64_t wantedFrames = static_cast<int64_t>(static_cast<size_t>(bytes) / frameBytes);
-        const int64_t cursor = state->cursor.load();
-        const int64_t count = std::clamp<int64_t>(state->lengthFrames - cursor, 0, wantedFrames);
-        const size_t copied = static_cast<size_t>(count) * frameBytes;
-        if (count > 0) std::memcpy(stream, state->samples.data() + cursor * state->channels, copied);
-        std::memset(stream + copied, 0, static_cast<size_t>(bytes) - copied);
-        state->cursor.store(cursor + count);
+        int64_t wantedFrames = static_cast<int64_t>(static_cast<size_t>(bytes) / frameBytes);
+        int64_t cursor = state->cursor.load();
+        const std::lock_guard lock(state->decodeMutex);
+        // In pieces that fit the window next to the spectrum's history.
+        constexpr int64_t kPiece = kWindowFrames - kReadAheadFrames - kSpectrumWindow;
+        while (wantedFrames > 0 && cursor < state->lengthFrames) {
+            const int64_t count = std::min({state->lengthFrames - cursor, wantedFrames, kPiece});
+            // Keeps the window before the cursor, so the spectrum reads it too.
+            state->ensureDecoded(std::max<int64_t>(0, cursor + count - kSpectrumWindow), cursor + count);
+            const size_t copied = static_cast<size_t>(count) * frameBytes;
+            std::memcpy(stream, state->decoded.data() + (cursor - state->windowStart) * state->channels, copied);
+            stream += copied;
+            bytes -= static_cast<int>(copied);
+            wantedFrames -= count;
+            cursor += count;
+        }
+        std::memset(stream, 0, static_cast<size_t>(bytes));
+        state->cursor.store(cursor);
     };
     // No allowed changes: SDL converts to whatever the device wants.
     state.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
@@ -407,7 +468,7 @@ int Music::channels() const { return state_->channels; }
 bool Music::hasAudioDevice() const { return state_->device != 0; }
 
 void Music::spectrum(float* out, int count, int channel) const {
-    const State& state = *state_;
+    State& state = *state_;
     count = std::min(count, kMaxSpectrumValues);
     if (out == nullptr || count <= 0) return;
     const int64_t end = state.started ? state.positionFrames() : 0;
@@ -416,11 +477,17 @@ void Music::spectrum(float* out, int count, int channel) const {
         return;
     }
     const int64_t first = end - kSpectrumWindow;
-    for (int i = 0; i < kSpectrumWindow; ++i) {
-        const int64_t frame = first + i;
-        const float sample =
-            frame < 0 ? 0.0f : state.samples[static_cast<size_t>(frame * state.channels + channel)] / 32768.0f;
-        state.windowed[i] = sample * state.window[i];
+    {
+        const std::lock_guard lock(state.decodeMutex);
+        state.ensureDecoded(std::max<int64_t>(0, first), end);
+        for (int i = 0; i < kSpectrumWindow; ++i) {
+            const int64_t frame = first + i;
+            const float sample =
+                frame < 0 ? 0.0f
+                          : state.decoded[static_cast<size_t>((frame - state.windowStart) * state.channels + channel)] /
+                                32768.0f;
+            state.windowed[i] = sample * state.window[i];
+        }
     }
     kiss_fftr(state.fft.get(), state.windowed.data(), state.bins.data());
     // A sine of amplitude A centred on bin k gives |X_k| = A * N/2 * 0.5 (Hann).

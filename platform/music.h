@@ -2,9 +2,11 @@
 // through SDL audio, and analysed for the spectrum-driven effects.
 //
 // Rules:
-// - The whole track is decoded when it is created (a five-minute track takes
-//   a fraction of a second), so seeking is exact and instant and the spectrum
-//   depends only on the position.
+// - The track stays compressed in memory and is decoded as it plays, into a
+//   small window of frames around the play position that the audio device
+//   and the spectrum both read. Creation scans the frames (exact length,
+//   truncation, seek index) and decodes only the first ones, so a seek is
+//   sample-exact and the spectrum depends only on the position.
 // - Music never drives the demo clock: the main loop sets the position from
 //   its own clock whenever time jumps.
 // - Without an audio device (headless runs, machines without sound) the track
@@ -12,8 +14,11 @@
 //   the spectrum behave exactly as with sound.
 // - Playback ends at the end of the track: the position stays at lengthMs()
 //   and the spectrum reads zero, as nothing is playing any more.
-// - Every call comes from one thread (the main loop); the audio device's own
-//   thread only reads the decoded samples.
+// - Every call comes from one thread (the main loop). The audio device's
+//   thread decodes what it plays; the decoder and its window are guarded by
+//   one lock, held only to decode and copy a buffer's worth of frames.
+// - A stream damaged after its first frames plays silence from the damage to
+//   the next seek (one debug-log line), instead of failing mid-demo.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -28,7 +33,8 @@ public:
     static constexpr int kMaxSpectrumValues = 2048;
     static constexpr int kSpectrumWindow = 4096;
 
-    // Decodes the whole MP3 (gapless: encoder delay and padding removed).
+    // Opens the MP3 (gapless: encoder delay and padding removed), scanning
+    // its frames and decoding the first ones; mp3 is kept for the stream.
     // Null on an empty, broken, truncated or non-MP3 stream, with the reason
     // in error (the caller adds the file name). silent: never open an audio
     // device; the silent clock is also used when no device can be opened.

@@ -11,6 +11,9 @@
 #include <complex>
 #include <numbers>
 
+#include <kissfft/kiss_fftr.h>
+#include <mpg123.h>
+
 #include "platform/clock.h"
 #include "tools/mp3_encoder.h"
 
@@ -329,6 +332,122 @@ TEST(MusicSpectrum, FollowsTheSeekToTheMillisecond) {
     EXPECT_NEAR(at, 0.5f, 0.007f);
     EXPECT_NEAR(before, at - 0.0215f, 0.007f);
     EXPECT_NEAR(after, at + 0.0215f, 0.007f);
+}
+
+// [SECTION] Streaming
+
+// The whole track decoded at once with the same decoder settings, and the
+// spectrum computed from it the way Music documents it: the reference the
+// streamed window must match exactly, wherever the position got to.
+struct FullDecode {
+    int channels = 0;
+    std::vector<int16_t> samples;
+
+    explicit FullDecode(const std::vector<unsigned char>& mp3) {
+        mpg123_handle* handle = mpg123_new(nullptr, nullptr);
+        mpg123_param(handle, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_NO_FRANKENSTEIN, 0);
+        mpg123_format_none(handle);
+        for (long rate : {22050L, 44100L, 48000L}) mpg123_format(handle, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+        mpg123_open_feed(handle);
+        std::vector<unsigned char> chunk(1 << 16);
+        size_t done = 0;
+        int result = mpg123_decode(handle, mp3.data(), mp3.size(), chunk.data(), chunk.size(), &done);
+        for (;;) {
+            if (result == MPG123_NEW_FORMAT) {
+                long rate = 0;
+                int encoding = 0;
+                mpg123_getformat(handle, &rate, &channels, &encoding);
+            }
+            const auto* pcm = reinterpret_cast<const int16_t*>(chunk.data());
+            samples.insert(samples.end(), pcm, pcm + done / sizeof(int16_t));
+            if (result != MPG123_OK && result != MPG123_NEW_FORMAT) break;
+            result = mpg123_decode(handle, nullptr, 0, chunk.data(), chunk.size(), &done);
+        }
+        mpg123_delete(handle);
+    }
+
+    std::vector<float> spectrum(int64_t end, int channel) const {
+        kiss_fftr_cfg fft = kiss_fftr_alloc(kWindow, 0, nullptr, nullptr);
+        std::vector<float> windowed(kWindow);
+        for (int i = 0; i < kWindow; ++i) {
+            const int64_t frame = end - kWindow + i;
+            const float sample = frame < 0 ? 0.0f : samples[static_cast<size_t>(frame * channels + channel)] / 32768.0f;
+            windowed[i] = sample * static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / kWindow));
+        }
+        std::vector<kiss_fft_cpx> bins(kWindow / 2 + 1);
+        kiss_fftr(fft, windowed.data(), bins.data());
+        kiss_fftr_free(fft);
+        std::vector<float> values(Music::kMaxSpectrumValues);
+        for (int k = 0; k < Music::kMaxSpectrumValues; ++k) values[k] = std::hypot(bins[k].r, bins[k].i) * (4.0f / kWindow);
+        return values;
+    }
+};
+
+// Six seconds of a rising tone left and a falling one right, so every
+// position and channel reads differently.
+const std::vector<unsigned char>& chirpMp3() {
+    static const std::vector<unsigned char> mp3 = tools::encodeMp3(
+        makePcm(2, 6 * kRate,
+                [](int f, int c) {
+                    const double t = static_cast<double>(f) / kRate;
+                    const double hz = c == 0 ? 200.0 + 300.0 * t : 4000.0 - 500.0 * t;
+                    return 0.6 * std::sin(2.0 * std::numbers::pi * hz * t);
+                }),
+        2, kRate, 128);
+    return mp3;
+}
+
+TEST(MusicStream, SpectrumMatchesAFullDecodeAfterAnyMove) {
+    const FullDecode full(chirpMp3());
+    ASSERT_EQ(full.channels, 2);
+    const auto music = decode(chirpMp3());
+    ASSERT_NE(music, nullptr);
+    const int64_t length = static_cast<int64_t>(full.samples.size()) / 2;
+    EXPECT_EQ(music->lengthMs(), static_cast<uint32_t>(length * 1000 / kRate));
+    music->play();
+    // In order: steps forward as frames pass, jumps both ways, the first
+    // frames, a seek to where the window was dropped, the end.
+    const uint32_t positions[] = {17,   33,   50,   1000, 1016, 1033, 1800, 2500, 900,  905,  5,
+                                  4000, 4017, 300,  5999, 2000, 2001, 3,    4500, 1200, music->lengthMs() - 1};
+    for (uint32_t ms : positions) {
+        const int64_t end = std::min<int64_t>((int64_t{ms} * kRate + 999) / 1000, length);
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_EQ(spectrumAt(*music, ms, channel), full.spectrum(end, channel)) << ms << " ms, channel " << channel;
+    }
+}
+
+// The device decodes as it plays; its window must still hold the frames
+// the spectrum wants while it runs and after it stops.
+TEST(MusicStream, DeviceKeepsTheSpectrumWindow) {
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string error;
+    const auto music = Music::create(chirpMp3(), false, error);
+    ASSERT_NE(music, nullptr) << error;
+    ASSERT_TRUE(music->hasAudioDevice());
+    const FullDecode full(chirpMp3());
+    music->play();
+    music->setPositionMs(4000);
+    music->setPaused(false);
+    std::vector<float> values(Music::kMaxSpectrumValues);
+    for (int i = 0; i < 100 && music->positionMs() < 5000; ++i) {
+        music->spectrum(values.data(), Music::kMaxSpectrumValues, 0);
+        platform::sleepMs(10);
+    }
+    music->setPaused(true);
+    platform::sleepMs(30);
+    const uint32_t ms = music->positionMs();
+    EXPECT_GE(ms, 5000u);
+    // Paused, the reading is that of the frames just played (to the ms).
+    music->spectrum(values.data(), Music::kMaxSpectrumValues, 1);
+    const auto expected = full.spectrum((int64_t{ms} * kRate + 999) / 1000, 1);
+    EXPECT_NEAR(values[150], expected[150], 0.05f);
+    // Played to the end, the device stops there and reads zero.
+    music->setPositionMs(music->lengthMs() - 100);
+    music->setPaused(false);
+    for (int i = 0; i < 100 && music->positionMs() < music->lengthMs(); ++i) platform::sleepMs(10);
+    EXPECT_EQ(music->positionMs(), music->lengthMs());
+    music->spectrum(values.data(), Music::kMaxSpectrumValues, 0);
+    EXPECT_TRUE(std::all_of(values.begin(), values.end(), [](float v) { return v == 0.0f; }));
 }
 
 // [SECTION] Audio device
