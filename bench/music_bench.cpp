@@ -1,6 +1,7 @@
-// Music start-up cost: decoding a whole five-minute track (44.1 kHz stereo,
-// 128 kbit/s) from memory, which the demo does before its first frame, and
-// one spectrum query, which the music-driven effects make every frame.
+// Music start-up cost: opening a five-minute track (44.1 kHz stereo,
+// 128 kbit/s) from memory (frame scan and the first frames), which the demo
+// does before its first frame; one spectrum query as frames pass, which the
+// music-driven effects make every frame; and one after each seek.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -33,7 +34,7 @@ const std::vector<unsigned char>& fiveMinuteMp3() {
     return mp3;
 }
 
-void BM_DecodeFiveMinuteTrack(benchmark::State& state) {
+void BM_OpenFiveMinuteTrack(benchmark::State& state) {
     const auto& mp3 = fiveMinuteMp3();
     for (auto _ : state) {
         std::string error;
@@ -42,7 +43,7 @@ void BM_DecodeFiveMinuteTrack(benchmark::State& state) {
         benchmark::DoNotOptimize(music);
     }
 }
-BENCHMARK(BM_DecodeFiveMinuteTrack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFiveMinuteTrack)->Unit(benchmark::kMillisecond);
 
 void BM_Spectrum(benchmark::State& state) {
     std::string error;
@@ -62,6 +63,26 @@ void BM_Spectrum(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Spectrum)->Unit(benchmark::kMicrosecond);
+
+// Scrubbing, or a capture at one frame per second: every query decodes anew.
+void BM_SpectrumAfterSeek(benchmark::State& state) {
+    std::string error;
+    auto music = platform::Music::create(fiveMinuteMp3(), true, error);
+    if (!music) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    music->play();
+    std::vector<float> values(platform::Music::kMaxSpectrumValues);
+    uint32_t ms = 0;
+    for (auto _ : state) {
+        music->setPositionMs(ms);
+        ms = (ms + 1000) % music->lengthMs();
+        music->spectrum(values.data(), static_cast<int>(values.size()), 0);
+        benchmark::DoNotOptimize(values.data());
+    }
+}
+BENCHMARK(BM_SpectrumAfterSeek)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
