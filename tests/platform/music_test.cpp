@@ -5,14 +5,13 @@
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <kissfft/kiss_fftr.h>
+#include <mpg123.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
-
-#include <kissfft/kiss_fftr.h>
-#include <mpg123.h>
 
 #include "platform/clock.h"
 #include "tools/mp3_encoder.h"
@@ -82,9 +81,8 @@ TEST_P(MusicLength, DecodesToTheEncodedLength) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, MusicLength,
                          testing::Values(LengthCase{44100, 2, 44100 * 3 / 2 + 17},  // not a whole MPEG frame
-                                         LengthCase{48000, 1, 48000},
-                                         LengthCase{22050, 2, 22050 * 2 + 1000},     // MPEG-2
-                                         LengthCase{44100, 2, 500}));               // shorter than the window
+                                         LengthCase{48000, 1, 48000}, LengthCase{22050, 2, 22050 * 2 + 1000},  // MPEG-2
+                                         LengthCase{44100, 2, 500}));  // shorter than the window
 
 struct BrokenCase {
     const char* name;
@@ -136,8 +134,7 @@ struct BareStream {
 };
 
 BareStream bareStream(int rate, int bitrateKbps, double seconds) {
-    const auto pcm =
-        makePcm(1, static_cast<int>(seconds * rate), [&](int f, int) { return 0.5 * binSine(f, rate); });
+    const auto pcm = makePcm(1, static_cast<int>(seconds * rate), [&](int f, int) { return 0.5 * binSine(f, rate); });
     const std::vector<unsigned char> mp3 = tools::encodeMp3(pcm, 1, rate, bitrateKbps);
     const int perFrame = rate >= 32000 ? 144 : 72;
     BareStream bare;
@@ -347,7 +344,8 @@ struct FullDecode {
         mpg123_handle* handle = mpg123_new(nullptr, nullptr);
         mpg123_param(handle, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_NO_FRANKENSTEIN, 0);
         mpg123_format_none(handle);
-        for (long rate : {22050L, 44100L, 48000L}) mpg123_format(handle, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+        for (long rate : {22050L, 44100L, 48000L})
+            mpg123_format(handle, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
         mpg123_open_feed(handle);
         std::vector<unsigned char> chunk(1 << 16);
         size_t done = 0;
@@ -378,7 +376,8 @@ struct FullDecode {
         kiss_fftr(fft, windowed.data(), bins.data());
         kiss_fftr_free(fft);
         std::vector<float> values(Music::kMaxSpectrumValues);
-        for (int k = 0; k < Music::kMaxSpectrumValues; ++k) values[k] = std::hypot(bins[k].r, bins[k].i) * (4.0f / kWindow);
+        for (int k = 0; k < Music::kMaxSpectrumValues; ++k)
+            values[k] = std::hypot(bins[k].r, bins[k].i) * (4.0f / kWindow);
         return values;
     }
 };
@@ -386,14 +385,14 @@ struct FullDecode {
 // Six seconds of a rising tone left and a falling one right, so every
 // position and channel reads differently.
 const std::vector<unsigned char>& chirpMp3() {
-    static const std::vector<unsigned char> mp3 = tools::encodeMp3(
-        makePcm(2, 6 * kRate,
-                [](int f, int c) {
-                    const double t = static_cast<double>(f) / kRate;
-                    const double hz = c == 0 ? 200.0 + 300.0 * t : 4000.0 - 500.0 * t;
-                    return 0.6 * std::sin(2.0 * std::numbers::pi * hz * t);
-                }),
-        2, kRate, 128);
+    static const std::vector<unsigned char> mp3 =
+        tools::encodeMp3(makePcm(2, 6 * kRate,
+                                 [](int f, int c) {
+                                     const double t = static_cast<double>(f) / kRate;
+                                     const double hz = c == 0 ? 200.0 + 300.0 * t : 4000.0 - 500.0 * t;
+                                     return 0.6 * std::sin(2.0 * std::numbers::pi * hz * t);
+                                 }),
+                         2, kRate, 128);
     return mp3;
 }
 
@@ -407,12 +406,70 @@ TEST(MusicStream, SpectrumMatchesAFullDecodeAfterAnyMove) {
     music->play();
     // In order: steps forward as frames pass, jumps both ways, the first
     // frames, a seek to where the window was dropped, the end.
-    const uint32_t positions[] = {17,   33,   50,   1000, 1016, 1033, 1800, 2500, 900,  905,  5,
-                                  4000, 4017, 300,  5999, 2000, 2001, 3,    4500, 1200, music->lengthMs() - 1};
+    const uint32_t positions[] = {17,   33,   50,   1000, 1016, 1033, 1800,
+                                  2500, 900,  905,  5,    4000, 4017, 300,
+                                  5999, 2000, 2001, 3,    4500, 1200, music->lengthMs() - 1};
     for (uint32_t ms : positions) {
         const int64_t end = std::min<int64_t>((int64_t{ms} * kRate + 999) / 1000, length);
         for (int channel = 0; channel < 2; ++channel)
             EXPECT_EQ(spectrumAt(*music, ms, channel), full.spectrum(end, channel)) << ms << " ms, channel " << channel;
+    }
+}
+
+// Damage past the first frames: the stream is refused, or it plays with
+// every reading finite, whatever the decoder meets on the way.
+TEST(MusicStream, DamagedStreamsNeverBreakPlayback) {
+    const auto& mp3 = chirpMp3();
+    const size_t middle = mp3.size() / 2;
+    const auto damaged = [&](auto change) {
+        std::vector<unsigned char> bytes = mp3;
+        change(bytes);
+        return bytes;
+    };
+    const BrokenCase cases[] = {
+        {"zeroed middle", damaged([&](auto& b) { std::fill(b.begin() + middle, b.begin() + middle + 3000, 0); })},
+        {"noise in the middle", damaged([&](auto& b) {
+             uint32_t state = 7;
+             for (size_t i = middle; i < middle + 3000; ++i) {
+                 state = state * 1664525u + 1013904223u;
+                 b[i] = static_cast<unsigned char>(state >> 24);
+             }
+         })},
+        {"every 97th byte flipped", damaged([&](auto& b) {
+             for (size_t i = 2000; i < b.size(); i += 97) b[i] ^= 0x5A;
+         })},
+        {"headers sync but frames are junk", damaged([&](auto& b) {
+             for (size_t i = middle; i + 1 < b.size(); ++i)
+                 if (b[i] != 0xFF) b[i] = 0x33;
+         })},
+    };
+    std::vector<BrokenCase> all(std::begin(cases), std::end(cases));
+    // No info frames (so no declared length), and a 22.05 kHz mono stream
+    // stitched on: accepted, it plays to where the first stream ends.
+    const auto withoutInfoFrame = [](const std::vector<unsigned char>& bytes) {
+        const size_t frame = 144 * 128000 / ((bytes[2] >> 2 & 3) == 0 ? 44100 : 48000) / ((bytes[1] & 0x08) ? 1 : 2) +
+                             (bytes[2] >> 1 & 1);
+        return std::vector<unsigned char>(bytes.begin() + static_cast<std::ptrdiff_t>(frame), bytes.end());
+    };
+    std::vector<unsigned char> stitched = withoutInfoFrame(mp3);
+    const auto monoPcm = makePcm(1, kRate, [](int f, int) { return 0.5 * binSine(f, 22050); });
+    const auto second = withoutInfoFrame(tools::encodeMp3(monoPcm, 1, 22050, 128));
+    stitched.insert(stitched.end(), second.begin(), second.end());
+    all.push_back({"the format changes halfway", stitched});
+    for (const BrokenCase& c : all) {
+        std::string error;
+        const auto music = Music::create(c.bytes, true, error);
+        if (!music) {
+            EXPECT_FALSE(error.empty()) << c.name;
+            continue;
+        }
+        music->play();
+        for (uint32_t ms = 0; ms <= music->lengthMs(); ms += 97) {
+            const auto values = spectrumAt(*music, ms, 0);
+            EXPECT_TRUE(
+                std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v) && v >= 0.0f; }))
+                << c.name << " at " << ms << " ms";
+        }
     }
 }
 
