@@ -81,8 +81,9 @@ TEST_P(MusicLength, DecodesToTheEncodedLength) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, MusicLength,
                          testing::Values(LengthCase{44100, 2, 44100 * 3 / 2 + 17},  // not a whole MPEG frame
-                                         LengthCase{48000, 1, 48000}, LengthCase{22050, 2, 22050 * 2 + 1000},  // MPEG-2
-                                         LengthCase{44100, 2, 500}));  // shorter than the window
+                                         LengthCase{48000, 1, 48000},
+                                         LengthCase{22050, 2, 22050 * 2 + 1000},     // MPEG-2
+                                         LengthCase{44100, 2, 500}));               // shorter than the window
 
 struct BrokenCase {
     const char* name;
@@ -134,7 +135,8 @@ struct BareStream {
 };
 
 BareStream bareStream(int rate, int bitrateKbps, double seconds) {
-    const auto pcm = makePcm(1, static_cast<int>(seconds * rate), [&](int f, int) { return 0.5 * binSine(f, rate); });
+    const auto pcm =
+        makePcm(1, static_cast<int>(seconds * rate), [&](int f, int) { return 0.5 * binSine(f, rate); });
     const std::vector<unsigned char> mp3 = tools::encodeMp3(pcm, 1, rate, bitrateKbps);
     const int perFrame = rate >= 32000 ? 144 : 72;
     BareStream bare;
