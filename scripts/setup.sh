@@ -14,6 +14,7 @@ packages=(
   libimgui-dev
   libgtest-dev libbenchmark-dev
   assimp-utils
+  ffmpeg
 )
 
 missing=()
