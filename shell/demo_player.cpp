@@ -315,10 +315,7 @@ bool runCapture(const DemoConfig& config, const PlayerOptions& options, platform
             std::fprintf(stderr, "capture: interrupted after %d frames\n", capture.framesWritten());
             return false;
         }
-        if (terminal)
-            showCaptureProgress(frame + 1, total, startedSeconds);
-        else if (frame % options.captureRate == 0)
-            std::fprintf(stderr, "capture: frame %ld at %.3f s\n", frame, time);
+        if (terminal) showCaptureProgress(frame + 1, total, startedSeconds);
     }
     const bool finished = capture.finish(error);
     if (terminal) std::fputc('\n', stderr);

@@ -124,11 +124,12 @@ bool FrameCapture::openVideo(const std::string& path, int width, int height, con
     }
     const double duration = video.to - video.from;
     if (!video.music.empty()) {
-        char name[] = "/tmp/demoplayer-capture-XXXXXX.mp3";
-        const int fd = ::mkstemps(name, 4);
+        std::error_code ignored;
+        std::string name = (std::filesystem::temp_directory_path(ignored) / "demoplayer-capture-XXXXXX.mp3").string();
+        const int fd = ::mkstemps(name.data(), 4);
         if (fd < 0 || !writeAll(fd, video.music.data(), video.music.size())) {
             if (fd >= 0) ::close(fd);
-            if (fd >= 0) ::unlink(name);
+            if (fd >= 0) ::unlink(name.c_str());
             error = "cannot write a temporary copy of the music for " + path;
             return false;
         }
