@@ -14,7 +14,7 @@ packages=(
   libimgui-dev
   libgtest-dev libbenchmark-dev
   assimp-utils
-  mpg123 time
+  mpg123 time ffmpeg
 )
 
 missing=()

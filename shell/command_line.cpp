@@ -15,6 +15,7 @@ const char* const kPlayerUsage =
     "  -C DIR                change to DIR first (the demo reads its working directory)\n"
     "  --headless            no display or sound needed: offscreen video, silent music\n"
     "  --capture DIR         render frames to DIR/frame_000000.png ... instead of playing\n"
+    "  --capture OUT.mp4     the same as a video (.mp4, .mkv, .webm) with the music, through ffmpeg\n"
     "  --capture-rate N      frames per demo second when capturing (default 60)\n"
     "  --from T, --to T      capture from demo time T (default: demoStartTime) to T (default 301)\n"
     "  --check               build everything up to the first frame headless, then exit\n"

@@ -10,7 +10,7 @@
 struct PlayerOptions {
     std::string directory;            // -C DIR: the demo's working directory
     bool headless = false;            // offscreen video, silent music
-    std::string captureDir;           // --capture DIR: render frames to PNG files
+    std::string captureDir;           // --capture DIR|OUT.mp4: PNG frames, or a video
     int captureRate = 60;             // --capture-rate N: frames per demo second
     std::optional<float> captureFrom; // --from T (default: demoStartTime)
     std::optional<float> captureTo;   // --to T (default: 301)

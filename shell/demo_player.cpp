@@ -1,11 +1,14 @@
 #include "shell/demo_player.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include <unistd.h>
 
 #include "datapack/datapack.h"
 #include "effects/effect_classes.h"
@@ -251,37 +254,74 @@ LoopEnd runMainLoop(const DemoConfig& config, platform::Music* music, const std:
     }
 }
 
+// Progress of a long capture on a terminal: one line rewritten in place.
+void showCaptureProgress(long frame, long total, double startedSeconds) {
+    const double elapsed = platform::ticksMs() / 1000.0 - startedSeconds;
+    const double fps = elapsed > 0.0 ? static_cast<double>(frame) / elapsed : 0.0;
+    const double left = fps > 0.0 ? static_cast<double>(total - frame) / fps : 0.0;
+    std::fprintf(stderr, "\rcapture: frame %ld of %ld, %.1f fps, %.0f s left   ", frame, total, fps, left);
+}
+
 // Renders demo time from + k/rate for k = 0, 1, ... while below to; the music
 // is silent and positioned at each frame's time, so captures are reproducible.
+// A target ending in .mp4, .mkv or .webm becomes one video with the music of
+// the range; any other target is a directory of PNG frames.
 bool runCapture(const DemoConfig& config, const PlayerOptions& options, platform::Music* music,
                 CommentEditor* comments) {
+    const double from = options.captureFrom.value_or(config.demoStartTime);
+    const double to = options.captureTo.value_or(kDemoEndTime + 1.0f);
+    // Frames k with from + k/rate below to, counted the way the loop steps.
+    long total = to > from ? static_cast<long>(std::ceil((to - from) * options.captureRate)) : 0;
+    while (total > 0 && !(from + static_cast<double>(total - 1) / options.captureRate < to)) --total;
+    while (from + static_cast<double>(total) / options.captureRate < to) ++total;
+
     FrameCapture capture;
     std::string error;
-    if (!capture.open(options.captureDir, error)) {
+    bool opened = false;
+    if (FrameCapture::isVideoTarget(options.captureDir)) {
+        CaptureVideo video;
+        video.rate = options.captureRate;
+        video.from = from;
+        video.to = from + static_cast<double>(total) / options.captureRate;
+        if (config.music) loadFile(kMusicFileName, video.music);
+        opened = capture.openVideo(options.captureDir, g_renderGeometry.outputWidth, g_renderGeometry.outputHeight,
+                                   video, error);
+    } else {
+        opened = capture.open(options.captureDir, error);
+    }
+    if (!opened) {
         std::fprintf(stderr, "demoplayer: %s\n", error.c_str());
         return false;
     }
-    const double from = options.captureFrom.value_or(config.demoStartTime);
-    const double to = options.captureTo.value_or(kDemoEndTime + 1.0f);
+    const bool terminal = ::isatty(STDERR_FILENO) != 0;
+    const double startedSeconds = platform::ticksMs() / 1000.0;
     const float frameDelta = 1.0f / static_cast<float>(options.captureRate);
-    for (long frame = 0;; ++frame) {
+    for (long frame = 0; frame < total; ++frame) {
         const double time = from + static_cast<double>(frame) / options.captureRate;
-        if (!(time < to)) break;
         const float demoTime = static_cast<float>(time);
         if (music) music->setPositionMs(static_cast<uint32_t>(std::max(0.0f, demoTime) * 1000.0f));
         renderFrame(config, demoTime, frameDelta);
         if (comments) drawCommentOverlay(comments->pass(demoTime, false, 0, {}));
         if (!capture.writeFrame(g_renderGeometry.outputWidth, g_renderGeometry.outputHeight, error)) {
+            capture.finish(error);  // a failed ffmpeg's exit names the cause better than its pipe
+            if (terminal) std::fputc('\n', stderr);
             std::fprintf(stderr, "demoplayer: %s\n", error.c_str());
             return false;
         }
         platform::swapWindow();
         if (platform::pollEvents(platform::ticksMs()).quitRequested) {
+            capture.finish(error);
+            if (terminal) std::fputc('\n', stderr);
             std::fprintf(stderr, "capture: interrupted after %d frames\n", capture.framesWritten());
             return false;
         }
-        if (frame % options.captureRate == 0)
-            std::fprintf(stderr, "capture: frame %ld at %.3f s\n", frame, time);
+        if (terminal) showCaptureProgress(frame + 1, total, startedSeconds);
+    }
+    const bool finished = capture.finish(error);
+    if (terminal) std::fputc('\n', stderr);
+    if (!finished) {
+        std::fprintf(stderr, "demoplayer: %s\n", error.c_str());
+        return false;
     }
     std::fprintf(stderr, "capture: %d frames written to %s\n", capture.framesWritten(), options.captureDir.c_str());
     return true;
