@@ -45,6 +45,9 @@ void BM_OpenFiveMinuteTrack(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenFiveMinuteTrack)->Unit(benchmark::kMillisecond);
 
+// The spectrum as the position moves on by the argument's milliseconds per
+// query: 17 as frames pass, 1000 as scrubbing or a one-frame-per-second
+// capture, where every query decodes anew.
 void BM_Spectrum(benchmark::State& state) {
     std::string error;
     auto music = platform::Music::create(fiveMinuteMp3(), true, error);
@@ -54,35 +57,16 @@ void BM_Spectrum(benchmark::State& state) {
     }
     music->play();
     std::vector<float> values(platform::Music::kMaxSpectrumValues);
+    const uint32_t stepMs = static_cast<uint32_t>(state.range(0));
     uint32_t ms = 0;
     for (auto _ : state) {
         music->setPositionMs(ms);
-        ms = (ms + 17) % music->lengthMs();
+        ms = (ms + stepMs) % music->lengthMs();
         music->spectrum(values.data(), static_cast<int>(values.size()), 0);
         benchmark::DoNotOptimize(values.data());
     }
 }
-BENCHMARK(BM_Spectrum)->Unit(benchmark::kMicrosecond);
-
-// Scrubbing, or a capture at one frame per second: every query decodes anew.
-void BM_SpectrumAfterSeek(benchmark::State& state) {
-    std::string error;
-    auto music = platform::Music::create(fiveMinuteMp3(), true, error);
-    if (!music) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    music->play();
-    std::vector<float> values(platform::Music::kMaxSpectrumValues);
-    uint32_t ms = 0;
-    for (auto _ : state) {
-        music->setPositionMs(ms);
-        ms = (ms + 1000) % music->lengthMs();
-        music->spectrum(values.data(), static_cast<int>(values.size()), 0);
-        benchmark::DoNotOptimize(values.data());
-    }
-}
-BENCHMARK(BM_SpectrumAfterSeek)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Spectrum)->Arg(17)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

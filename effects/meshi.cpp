@@ -73,7 +73,7 @@ bool meshi::drawSubFrame(float time, int k, int accumTimes) {
     glPopMatrix();
     releaseScriptPhong();
 
-    copyToTexture(0, 0, meshiRingTextureName(g_ringIndex));
+    copyToTexture(0, 0, ringTextureName(g_ringIndex));
     return true;
 }
 

@@ -23,8 +23,8 @@
 // - Sub-frame k runs the script at time t + k / accumTimes * 0.05 with
 //   timeStep 0.05; `frame` grows by one per sub-frame. accumTimes 0 (or
 //   less) draws no sub-frame and the composite shows the ring as it was.
-//   At most kMaxMeshiAccumTimes sub-frames are drawn per render.
-// - accumNum is limited to 1 ... kMaxMeshiAccumNum. The ring textures are
+//   At most kMaxRingSubFrames sub-frames are drawn per render.
+// - accumNum is limited to 1 ... kMaxRingTextures. The ring textures are
 //   created black at the render size; a ring texture another effect removed
 //   or never made is skipped, never indexed.
 // - The ring index starts at -1 and steps once per sub-frame of any meshi;
@@ -48,14 +48,6 @@
 inline constexpr const char* kMeshiMeshFile = "./tovrik/meshes/paeae4.lwo";
 inline constexpr const char* kMeshiDotsFile = "./tovrik/meshes/dots.lwo";
 inline constexpr const char* kMeshiMaskFile = "./tovrik/meshes/naamari_meta_open.lwo";
-
-// Ring textures a meshi keeps at most (each is a render-size RGBA texture).
-inline constexpr int kMaxMeshiAccumNum = kMaxRingTextures;
-// Sub-frames one render draws at most.
-inline constexpr int kMaxMeshiAccumTimes = kMaxRingSubFrames;
-
-// "meshiAccum<index>": the ring texture names (twist and cubetube share them).
-inline std::string meshiRingTextureName(int index) { return ringTextureName(index); }
 
 // The process-wide ring index (-1 before the first sub-frame of any meshi).
 int meshiRingIndex();

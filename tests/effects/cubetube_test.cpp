@@ -135,12 +135,8 @@ class CubetubeRender : public effect_test::EffectFixture {
 protected:
     void SetUp() override {
         EffectFixture::SetUp();
-        if (g_floatTarget.framebuffer == 0 || g_floatTarget.width != kWidth || g_floatTarget.height != kHeight)
-            createRenderTargets();
-        // The player draws into frame buffer 0, which keeps no alpha: the
-        // composite's weights then come from the tint alone.
-        bindDefaultFramebuffer();
-        glViewport(0, 0, kWidth, kHeight);
+        // As the player: the composite's weights then come from the tint alone.
+        drawIntoDefaultFramebuffer();
         lit_mesh_test::writeFlatPictures(dir);
         dir.write("points.lwo", lit_mesh_test::squaresLwo(particleCentres(), 0.2f));
         dir.write("white.mat",

@@ -20,6 +20,7 @@
 #include "gfx/gpu_program.h"
 #include "gfx/material.h"
 #include "gfx/render_geometry.h"
+#include "gfx/render_target.h"
 #include "gfx/texture.h"
 #include "platform/message.h"
 #include "script/effect_factory.h"
@@ -139,6 +140,30 @@ protected:
         entry.outNames = std::move(outNames);
         EXPECT_TRUE(compileEffect(*effect, entry, script)) << lastMessage();
         return effect;
+    }
+
+    // Draws into frame buffer 0 (the hidden window, as the player does; it
+    // keeps no alpha) at the render size, with the render targets made for
+    // that size.
+    static void drawIntoDefaultFramebuffer() {
+        if (g_floatTarget.framebuffer == 0 || g_floatTarget.width != kWidth || g_floatTarget.height != kHeight)
+            createRenderTargets();
+        bindDefaultFramebuffer();
+        glViewport(0, 0, kWidth, kHeight);
+    }
+
+    // The pixel of frame where world point p lands through the current
+    // matrices; (-1, -1, -1, -1) off the frame.
+    static Rgba pixelAt(const std::vector<unsigned char>& frame, const Vec3& p) {
+        GLdouble model[16], projection[16];
+        GLint viewport[4] = {0, 0, kWidth, kHeight};
+        glGetDoublev(GL_MODELVIEW_MATRIX, model);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        GLdouble x = 0, y = 0, z = 0;
+        gluProject(p.x, p.y, p.z, model, projection, viewport, &x, &y, &z);
+        const int px = static_cast<int>(x), py = static_cast<int>(y);
+        if (px < 0 || py < 0 || px >= kWidth || py >= kHeight) return {-1, -1, -1, -1};
+        return at(frame, px, py);
     }
 
     // Paints the whole frame buffer (colour and depth cleared).

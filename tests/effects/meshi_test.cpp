@@ -213,17 +213,17 @@ TEST_F(MeshiRender, RingSizeAndSubFrameCountAreLimited) {
     const Case cases[] = {
         {"noRing", 0, 1, 1, 1},
         {"negativeRing", -7, 1, 1, 1},
-        {"hugeRing", 1000000, 1, kMaxMeshiAccumNum, 1},
+        {"hugeRing", 1000000, 1, kMaxRingTextures, 1},
         {"negativeSubFrames", 1, -3, 1, 0},
-        {"hugeSubFrames", 2, 1000000, 2, kMaxMeshiAccumTimes},
+        {"hugeSubFrames", 2, 1000000, 2, kMaxRingSubFrames},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         deleteAllTextures();
         createSharedTextures();
         auto effect = makeMeshi(meshiDeclarations(c.accumNum, c.accumTimes));
-        EXPECT_NE(findTexture(meshiRingTextureName(c.ringTextures - 1)), nullptr);
-        EXPECT_EQ(findTexture(meshiRingTextureName(c.ringTextures)), nullptr);
+        EXPECT_NE(findTexture(ringTextureName(c.ringTextures - 1)), nullptr);
+        EXPECT_EQ(findTexture(ringTextureName(c.ringTextures)), nullptr);
         const int before = frameCount(*effect);
         effect->render(1.0f, 0.02f);
         EXPECT_EQ(frameCount(*effect) - before, c.subFrames);

@@ -330,18 +330,6 @@ protected:
         return readFrame();
     }
 
-    // The pixel where world point p lands through the current matrices.
-    static Rgba pixelAt(const std::vector<unsigned char>& frame, const Vec3& p) {
-        GLdouble model[16], projection[16];
-        GLint viewport[4] = {0, 0, kWidth, kHeight};
-        glGetDoublev(GL_MODELVIEW_MATRIX, model);
-        glGetDoublev(GL_PROJECTION_MATRIX, projection);
-        GLdouble x = 0, y = 0, z = 0;
-        gluProject(p.x, p.y, p.z, model, projection, viewport, &x, &y, &z);
-        const int px = static_cast<int>(x), py = static_cast<int>(y);
-        if (px < 0 || py < 0 || px >= kWidth || py >= kHeight) return {-1, -1, -1, -1};
-        return at(frame, px, py);
-    }
 };
 
 TEST_F(SorverRender, BothKindNamesMakeTheSorverClass) {
