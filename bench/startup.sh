@@ -4,7 +4,9 @@
 #   `mpg123 -t` decoding the demo's track, best of RUNS each, and their ratio
 #   (target: at most 0.6);
 # - peak resident memory of a full 301 s capture at 1 frame per second
-#   (target: at most 150 MB).
+#   (target: at most 150 MB);
+# - the floor under both on this machine: a bare hidden GL context drawing one
+#   quad (build/startup_floor), its time and peak memory.
 # Usage: bench/startup.sh [BUILD_DIR]   (default: build; needs the demo built,
 # the mpg123 command and GNU time: scripts/setup.sh installs them)
 set -euo pipefail
@@ -30,9 +32,14 @@ best() {
 }
 
 check=$(best "$build/demoplayer" -C "$build/demo" --check)
+floor=$(best "$build/startup_floor")
 decode=$(best mpg123 -q -t "$track")
 awk -v c="$check" -v d="$decode" 'BEGIN {
   printf "demoplayer --check   %6.2f s\nmpg123 -t (track)    %6.2f s\nratio                %6.2f (target <= 0.6)\n", c, d, (d > 0 ? c / d : 0)
+}'
+/usr/bin/time -f %M -o "$work/floor.txt" "$build/startup_floor" >/dev/null 2>&1
+awk -v f="$floor" -v d="$decode" -v k="$(tail -1 "$work/floor.txt")" 'BEGIN {
+  printf "GL floor (bare context, one quad) %6.2f s = %.2f of mpg123 -t, peak %.1f MB\n", f, (d > 0 ? f / d : 0), k / 1024
 }'
 
 /usr/bin/time -v -o "$work/time.txt" "$build/demoplayer" -C "$build/demo" --capture "$work/frames" --capture-rate 1 >/dev/null 2>&1

@@ -185,13 +185,7 @@ void loaderNormals(Mesh& mesh, int flipNormals) {
                                              mesh.vertices[triangle.corner[1]].position,
                                              mesh.vertices[triangle.corner[2]].position);
     }
-    const float sign = flipNormals ? -1.0f : 1.0f;
-    for (MeshVertex& vertex : mesh.vertices) {
-        Vec3 sum;
-        for (int32_t user : vertex.triangleUsers) add(sum, mesh.triangles[user].faceNormal);
-        normalize(sum);
-        vertex.normal = sum * sign;
-    }
+    sumFaceNormalsIntoVertices(mesh, flipNormals ? -1.0f : 1.0f);
     for (MeshTriangle& triangle : mesh.triangles) normalize(triangle.faceNormal);
 }
 

@@ -27,10 +27,19 @@ int32_t addTriangle(Mesh& mesh, int32_t a, int32_t b, int32_t c) {
     triangle.corner[2] = c;
     mesh.triangles.push_back(triangle);
     mesh.triangleCount = index + 1;
-    mesh.vertices[a].triangleUsers.push_back(index);
-    mesh.vertices[b].triangleUsers.push_back(index);
-    mesh.vertices[c].triangleUsers.push_back(index);
     return index;
+}
+
+void sumFaceNormalsIntoVertices(Mesh& mesh, float sign) {
+    for (MeshVertex& vertex : mesh.vertices) vertex.normal = {};
+    // Triangles in build order add to each corner what a per-vertex list of
+    // users would add, in the same order.
+    for (const MeshTriangle& triangle : mesh.triangles)
+        for (int32_t corner : triangle.corner) add(mesh.vertices[corner].normal, triangle.faceNormal);
+    for (MeshVertex& vertex : mesh.vertices) {
+        normalize(vertex.normal);
+        vertex.normal = vertex.normal * sign;
+    }
 }
 
 namespace {
@@ -45,12 +54,7 @@ void rebuildNormals(Mesh& mesh, float faceSign, float vertexSign) {
         triangle.faceNormal = triangleNormal(p0, p1, p2) * faceSign;
         normalize(triangle.faceNormal);
     }
-    for (MeshVertex& vertex : mesh.vertices) {
-        Vec3 sum;
-        for (int32_t user : vertex.triangleUsers) add(sum, mesh.triangles[user].faceNormal);
-        normalize(sum);
-        vertex.normal = sum * vertexSign;
-    }
+    sumFaceNormalsIntoVertices(mesh, vertexSign);
 }
 
 }  // namespace

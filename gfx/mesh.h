@@ -6,15 +6,15 @@
 // gfx/lwo_loader.h; the curve lathe builder lives with its effect.
 //
 // Rules:
-// - A Mesh is an indexed triangle list. Corners and triangleUsers are
-//   indices into the mesh's own arrays, so a Mesh can be copied or moved
-//   freely; every builder keeps them in range, and the functions here trust
-//   them.
+// - A Mesh is an indexed triangle list. Corners are indices into the mesh's
+//   own vertex array, so a Mesh can be copied or moved freely; every builder
+//   keeps them in range, and the functions here trust them.
 // - vertexCount == vertices.size() and triangleCount == triangles.size()
 //   after every builder; code that resizes the arrays keeps them equal.
-// - Every triangle is listed in the triangleUsers of each of its corners, in
-//   build order (twice for a vertex it uses twice), which makes per-frame
-//   normal rebuilding linear in the number of triangles.
+// - A vertex normal sums the face normals of the triangles using the vertex
+//   in build order (twice for a triangle using it twice). The sums are made
+//   by one walk over the triangles, so no per-vertex list of users is kept:
+//   the lathe meshes hold hundreds of thousands of vertices.
 // - Billboards are GL immediate mode and need a current context.
 #pragma once
 
@@ -31,7 +31,6 @@ struct MeshVertex {
     Vec3 colour{1.0f, 1.0f, 1.0f};     // per-vertex colour/weight
     Vec3 texCoord[4];                  // (u, v, 0); set 0 from every builder, 1-3 seam variants
     int32_t seamFlags = 0;             // seam flags 1, 2, 4 (curve lathe builder only)
-    std::vector<int32_t> triangleUsers;  // indices of the triangles using this vertex
 };
 
 struct MeshTriangle {
@@ -47,9 +46,14 @@ struct Mesh {
     int32_t triangleCount = 0;
 };
 
-// Appends the triangle (a, b, c), lists it with each corner and returns its
-// index. a, b and c must be below mesh.vertexCount.
+// Appends the triangle (a, b, c) and returns its index. a, b and c must be
+// below mesh.vertexCount.
 int32_t addTriangle(Mesh& mesh, int32_t a, int32_t b, int32_t c);
+
+// Every vertex normal becomes the normalised sum of the faceNormals of the
+// triangles using it, in build order, times sign; (0, 0, 0) for a vertex no
+// triangle uses.
+void sumFaceNormalsIntoVertices(Mesh& mesh, float sign);
 
 // Rebuilds normals after vertices moved: every faceNormal becomes the unit
 // triangleNormal of its corners (negated first when invert is non-zero);

@@ -111,7 +111,10 @@ TEST_F(LatheFixture, AnOpenProfileSpansItsEndsAClosedOneStopsShortAndGainsTheClo
     EXPECT_EQ(closing.corner[0] / revols, divs - 1);
     EXPECT_EQ(closing.corner[2] / revols, 0);
     // Every vertex of the ring is used by six triangles (no open edge).
-    for (const MeshVertex& v : closed.vertices) EXPECT_EQ(v.triangleUsers.size(), 6u);
+    std::vector<int> uses(closed.vertices.size(), 0);
+    for (const MeshTriangle& triangle : closed.triangles)
+        for (int32_t corner : triangle.corner) ++uses[static_cast<size_t>(corner)];
+    for (int count : uses) EXPECT_EQ(count, 6);
 }
 
 TEST_F(LatheFixture, ACircleOutlineGivesAMirrorSymmetricRoundSolid) {

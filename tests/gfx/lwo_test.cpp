@@ -135,21 +135,14 @@ void expectVec3Near(const Vec3& actual, const Vec3& expected, float tolerance = 
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-// Every reference stays inside the mesh and every triangle is listed with
-// each of its corners.
+// Every reference stays inside the mesh.
 void expectConsistent(const Mesh& mesh) {
     ASSERT_EQ(mesh.vertexCount, static_cast<int32_t>(mesh.vertices.size()));
     ASSERT_EQ(mesh.triangleCount, static_cast<int32_t>(mesh.triangles.size()));
-    size_t listed = 0;
-    for (const MeshVertex& vertex : mesh.vertices) {
-        for (int32_t user : vertex.triangleUsers) ASSERT_TRUE(user >= 0 && user < mesh.triangleCount);
-        listed += vertex.triangleUsers.size();
-    }
     for (const MeshTriangle& triangle : mesh.triangles) {
         EXPECT_EQ(triangle.cornerCount, 3);
         for (int32_t corner : triangle.corner) ASSERT_TRUE(corner >= 0 && corner < mesh.vertexCount);
     }
-    EXPECT_EQ(listed, mesh.triangles.size() * 3);
 }
 
 const std::vector<Vec3> kSixPoints = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 2, 0}, {2, 2, 0}};
@@ -168,9 +161,6 @@ TEST_F(LwoTest, QuadsSplitInTwoOtherCornerCountsAreSteppedOver) {
     EXPECT_EQ(mesh.vertexCount, 6);
     const std::vector<std::array<int32_t, 3>> expected = {{0, 1, 2}, {0, 1, 2}, {0, 2, 3}, {3, 4, 5}};
     EXPECT_EQ(cornersOf(mesh), expected);
-    // Users in build order.
-    EXPECT_EQ(mesh.vertices[2].triangleUsers, (std::vector<int32_t>{0, 1, 2}));
-    EXPECT_EQ(mesh.vertices[3].triangleUsers, (std::vector<int32_t>{2, 3}));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -388,11 +378,10 @@ TEST_F(LwoTest, NormalsAreAreaWeightedAndFollowTheWinding) {
     expectVec3Near(flipped.triangles[0].faceNormal, {0, 0, 1});  // face normals keep the winding
 }
 
-TEST_F(LwoTest, DegeneratePolygonListsItsVertexTwice) {
+TEST_F(LwoTest, DegeneratePolygonHasNoNormal) {
     const Bytes bytes = Lwo2Writer().points(kSixPoints).polygons({{0, 0, 1}}).bytes();
     Mesh mesh;
     ASSERT_TRUE(parse(bytes, mesh));
-    EXPECT_EQ(mesh.vertices[0].triangleUsers, (std::vector<int32_t>{0, 0}));
     expectVec3Near(mesh.vertices[0].normal, {0, 0, 0}, 0.0f);
     expectVec3Near(mesh.triangles[0].faceNormal, {0, 0, 0}, 0.0f);
 }

@@ -58,15 +58,15 @@ TEST(MeshNormals, RecomputeWeighsFacesEquallyAndFollowsMovedVertices) {
     expectVec3Near(mesh.vertices[1].normal, {0, 0, 1});
 }
 
-TEST(MeshNormals, AddTriangleRegistersEveryCorner) {
+TEST(MeshNormals, AddTriangleKeepsCornersInOrder) {
     Mesh mesh = meshOf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
     EXPECT_EQ(addTriangle(mesh, 0, 1, 2), 0);
     EXPECT_EQ(addTriangle(mesh, 2, 2, 0), 1);
     EXPECT_EQ(mesh.triangleCount, 2);
     EXPECT_EQ(mesh.triangles[1].cornerCount, 3);
-    EXPECT_EQ(mesh.vertices[0].triangleUsers, (std::vector<int32_t>{0, 1}));
-    EXPECT_EQ(mesh.vertices[1].triangleUsers, (std::vector<int32_t>{0}));
-    EXPECT_EQ(mesh.vertices[2].triangleUsers, (std::vector<int32_t>{0, 1, 1}));
+    EXPECT_EQ(mesh.triangles[1].corner[0], 2);
+    EXPECT_EQ(mesh.triangles[1].corner[1], 2);
+    EXPECT_EQ(mesh.triangles[1].corner[2], 0);
 }
 
 // [SECTION] Box tube
@@ -110,23 +110,19 @@ TEST(MeshBoxTube, RingOrderPositionsAndTextureCoordinates) {
     EXPECT_EQ(std::vector<int32_t>(second.corner, second.corner + 3), (std::vector<int32_t>{1, c + 1, c}));
 }
 
-TEST(MeshBoxTube, RingIsOpenAndEveryTriangleIsListed) {
+TEST(MeshBoxTube, RingIsOpen) {
     Mesh mesh;
     buildBoxTube(mesh, 3, 1.0f, 1.0f, 2, 3, {1, 1, 1});
     const int c = 10;
-    std::vector<int> uses(mesh.vertices.size(), 0);
     for (int32_t t = 0; t < mesh.triangleCount; ++t) {
         const MeshTriangle& triangle = mesh.triangles[t];
         int lowest = c, highest = -1;
         for (int32_t corner : triangle.corner) {
-            ++uses[corner];
             lowest = std::min(lowest, corner % c);
             highest = std::max(highest, corner % c);
         }
         EXPECT_EQ(highest - lowest, 1) << "triangle " << t << " spans the seam";
     }
-    for (size_t v = 0; v < mesh.vertices.size(); ++v)
-        EXPECT_EQ(mesh.vertices[v].triangleUsers.size(), static_cast<size_t>(uses[v])) << v;
 }
 
 TEST(MeshBoxTube, RecomputedNormalsOfASideAreAxisAligned) {
