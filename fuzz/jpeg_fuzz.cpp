@@ -1,0 +1,18 @@
+// JPEG through the engine's decoder, then the bump filter over what decoded.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "gfx/image.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzing::quietPlayer();
+    Image image;
+    std::string reason;
+    if (decodeJpeg(std::span<const unsigned char>(data, size), image, reason) != JpegStatus::Ok) return 0;
+    std::vector<unsigned char> bumped(image.pixels.size());
+    BumpFromHeight(image.pixels.data(), bumped.data(), image.width, image.height, image.bytesPerPixel);
+    return 0;
+}

@@ -1,0 +1,21 @@
+// PNG through the engine's decoder, with a colour adjustment, then the bump
+// filter over what decoded.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "gfx/image.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzing::quietPlayer();
+    Image image;
+    std::string reason;
+    if (decodePng(std::span<const unsigned char>(data, size), image, reason, 0.5f, {1.0f, 0.5f, 2.0f}, 0.1f) !=
+        PngStatus::Ok)
+        return 0;
+    std::vector<unsigned char> bumped(image.pixels.size());
+    BumpFromHeight(image.pixels.data(), bumped.data(), image.width, image.height, image.bytesPerPixel);
+    return 0;
+}
