@@ -36,6 +36,7 @@ fi
 video=$(absolute "${PLAY_VIDEO:-$build_dir/bundled-demo.mp4}")
 echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): rendering the demo with its music" >&2
 echo "to $video at 30 frames per second instead of playing it." >&2
-echo "The whole demo (301 s) takes several minutes on a software renderer; Ctrl+C stops it." >&2
+echo "The whole demo (301 s, 9030 frames) takes a long while on a software renderer (half an hour" >&2
+echo "on a small machine); the progress line shows the time left, and Ctrl+C stops the capture." >&2
 "$player" -C "$demo" --capture "$video" --capture-rate 30 "$@"
 echo "The demo is in $video; play it with any video player." >&2
