@@ -16,6 +16,7 @@ constexpr const char kArchiveName[] = "datapack.dat";
 constexpr const char kFileListName[] = "datapack.txt";
 constexpr const char kNotFoundCaption[] = "Error";
 constexpr const char kNotFoundFormat[] = "Error: datafile %s not found.\n";
+constexpr const char kHeldBackFormat[] = "and %d more files not found; see standard error";
 
 // All of the data pack's process-wide state.
 struct DataPackState {
@@ -24,6 +25,8 @@ struct DataPackState {
     bool archiveLooked = false;  // the first archive request has happened
     FileHandle archive;          // open for the rest of the run when present
     datapack_internal::ArchiveIndex index;
+    bool capped = false;    // between capNotFoundMessages() and endNotFoundCap()
+    int notFoundCount = 0;  // not-found messages since the cap began
 };
 
 DataPackState g_dataPack;
@@ -39,6 +42,16 @@ std::string notFoundText(std::string_view name) {
     std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
     std::snprintf(text.data(), text.size() + 1, kNotFoundFormat, nameText.c_str());
     return text;
+}
+
+// Past the cap the text goes to stderr as a headless message would, so a
+// list of a hundred missing files still reads as one.
+void reportNotFound(std::string_view name) {
+    const std::string text = notFoundText(name);
+    if (g_dataPack.capped && ++g_dataPack.notFoundCount > kNotFoundMessagesShown)
+        std::fprintf(stderr, "%s: %s", kNotFoundCaption, text.c_str());
+    else
+        platform::showMessage(kNotFoundCaption, text, platform::MessageIcon::Error);
 }
 
 // Opens and indexes the archive once per run; false when there is none.
@@ -76,14 +89,14 @@ LoadResult loadFile(std::string_view name, std::vector<unsigned char>& data) {
     }
 
     if (!archiveReady()) {
-        platform::showMessage(kNotFoundCaption, notFoundText(name), platform::MessageIcon::Error);
+        reportNotFound(name);
         return LoadResult::NotFound;
     }
     const datapack_internal::ArchiveIndex& index = g_dataPack.index;
     const std::size_t match = nameable ? datapack_internal::findEntry(index, name) : index.entries.size();
     if (match == index.entries.size()) {
         // Missing from the pack is missing: an empty answer would pass unnoticed.
-        platform::showMessage(kNotFoundCaption, notFoundText(name), platform::MessageIcon::Error);
+        reportNotFound(name);
         return LoadResult::NotFound;
     }
     const datapack_internal::ArchiveEntry& entry = index.entries[match];
@@ -92,6 +105,27 @@ LoadResult loadFile(std::string_view name, std::vector<unsigned char>& data) {
                      kArchiveName, datapack_internal::printableName(entry.name).c_str(), data.size(),
                      static_cast<unsigned>(entry.presentLength));
     return LoadResult::FromArchive;
+}
+
+bool dataFileExists(std::string_view name) {
+    if (name.find('\0') != std::string_view::npos) return false;
+    if (datapack_internal::openRegularFile(std::string(name))) return true;
+    return archiveReady() && datapack_internal::findEntry(g_dataPack.index, name) != g_dataPack.index.entries.size();
+}
+
+void capNotFoundMessages() {
+    g_dataPack.capped = true;
+    g_dataPack.notFoundCount = 0;
+}
+
+void endNotFoundCap() {
+    const int heldBack = g_dataPack.notFoundCount - kNotFoundMessagesShown;
+    g_dataPack.capped = false;
+    g_dataPack.notFoundCount = 0;
+    if (heldBack <= 0) return;
+    char text[96];
+    std::snprintf(text, sizeof text, kHeldBackFormat, heldBack);
+    platform::showMessage(kNotFoundCaption, text, platform::MessageIcon::Error);
 }
 
 const std::vector<std::string>& fileNameLog() { return g_dataPack.fileNameLog; }

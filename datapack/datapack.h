@@ -22,6 +22,11 @@
 //  - a length runs past the end of the file: that entry delivers only the
 //    bytes present (never more memory than the file holds).
 // Requests are otherwise answered as if the archive were whole.
+//
+// A start-up with many missing files (a glyph set, a folder of images) would
+// show one message per file. Between capNotFoundMessages() and
+// endNotFoundCap() only the first kNotFoundMessagesShown of them are shown;
+// the rest go to stderr alone and are summed up in one last message.
 #pragma once
 #include <string>
 #include <string_view>
@@ -40,6 +45,21 @@ enum class LoadResult : int {
 // the archive is absent or holds no entry for the name.
 LoadResult loadFile(std::string_view name, std::vector<unsigned char>& data);
 
+// True when loadFile(name) would find something: a plain file, or an archive
+// entry containing the name. Nothing is shown and the name is not logged.
+bool dataFileExists(std::string_view name);
+
+inline constexpr int kNotFoundMessagesShown = 3;
+
+// From now on, not-found messages after the first kNotFoundMessagesShown are
+// written to stderr ("Error: TEXT") instead of being shown.
+void capNotFoundMessages();
+
+// Ends the cap: when messages were held back, shows "and N more files not
+// found; see standard error" in an "Error" message. Every not-found message
+// is shown again afterwards.
+void endNotFoundCap();
+
 // Names requested so far, each once (compared exactly), in first-request
 // order, including names that were not found.
 const std::vector<std::string>& fileNameLog();
@@ -48,6 +68,7 @@ const std::vector<std::string>& fileNameLog();
 // per line, replacing the file. Silent on failure.
 void writeFileList();
 
-// Forgets the archive index (closing the archive) and the name log; the next
+// Forgets the archive index (closing the archive), the name log and any cap
+// on messages; the next
 // request indexes the archive of the then-current working directory anew.
 void resetDataPack();

@@ -15,12 +15,27 @@ struct VideoState {
 
 VideoState g_video;
 
+// SDL falls back to a driver without windows when it finds no display; a
+// user (or a test) may still choose one by name for a run nobody watches.
+bool windowlessFallback() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0)) return false;
+    const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return !requested || SDL_strcmp(requested, driver) != 0;
+}
+
 }  // namespace
 
 bool initVideo(bool headless) {
     if (g_video.initialised) return true;
     if (headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!headless && windowlessFallback()) {
+        const std::string driver = SDL_GetCurrentVideoDriver();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_SetError("SDL found no display, only its windowless %s driver", driver.c_str());
+        return false;
+    }
     // Hold one reference to the GL driver for the whole process: windows come
     // and go (tests open several), and a driver unloaded at the last window
     // would leave leak checkers with allocations they cannot attribute.

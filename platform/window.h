@@ -15,7 +15,9 @@ struct DisplayMode {
 };
 
 // Starts SDL video. headless picks the offscreen driver. False on failure
-// (the SDL reason is in videoError()).
+// (the SDL reason is in videoError()). Without headless, also false when
+// there is no display: SDL could start no driver, or only one that shows
+// nothing (offscreen, dummy) which SDL_VIDEODRIVER did not ask for by name.
 bool initVideo(bool headless);
 bool videoHeadless();
 std::string videoError();

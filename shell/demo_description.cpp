@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,18 @@ bool parseConfigFile(std::string_view text, DemoConfig& config, std::string& pro
             inConfigSection = true;
     }
     return true;
+}
+
+bool findDemoIndex() {
+    if (dataFileExists(kIndexFileName)) return true;
+    std::error_code failure;
+    const std::filesystem::path here = std::filesystem::current_path(failure);
+    platform::showMessage(kNoDemoCaption,
+                          std::string("Error: no demo here: ") + (failure ? std::string(".") : here.string()) +
+                              " holds no " + kIndexFileName + " (neither the file nor an entry of datapack.dat).\n" +
+                              "Start demoplayer in a demo's directory, or name one with -C DIR.",
+                          platform::MessageIcon::Error);
+    return false;
 }
 
 bool readDemoDescription(DemoConfig& config) {

@@ -22,6 +22,13 @@ void parseIndexFile(std::string_view text, DemoConfig& config);
 // (nothing after that line is applied).
 bool parseConfigFile(std::string_view text, DemoConfig& config, std::string& problem);
 
+// False after an "Error" message naming the working directory (absolute) and
+// suggesting -C DIR when it holds no "demo.vtl", neither as a file nor in the
+// data pack: there is no demo here, and nothing else should be loaded.
+bool findDemoIndex();
+
+inline constexpr const char* kNoDemoCaption = "Error";
+
 // Loads "demo.vtl" and the config file it names and applies both. Missing
 // files leave the defaults (the data pack reports them). False after an
 // "Error" message naming the config file when parseConfigFile refuses it: a

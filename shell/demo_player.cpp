@@ -43,6 +43,9 @@ constexpr const char* kWindowTitle = "demoplayer";
 constexpr float kDemoEndTime = 300.0f;  // the loop runs while end + 1 s is ahead
 constexpr const char* kMissingGlFeatures =
     "This OpenGL driver lacks ARB vertex and fragment programs or framebuffer objects, which the demo needs.";
+constexpr const char* kNoDisplayWaysOn =
+    "Render it to a video with its music instead: --headless --capture OUT.mp4; "
+    "or play it on a virtual display, e.g. xvfb-run -a demoplayer ...";
 
 // [SECTION] Window
 
@@ -419,11 +422,18 @@ int runDemoPlayer(int argc, const char* const* argv) {
     platform::enableDebugLog(options.debugLog);
     registerEffectClasses();
     platform::setMessagesHeadless(options.headless);
+    // A first run in the wrong directory gets one message, not one per glyph.
+    if (!findDemoIndex()) return kExitStartupEnded;
+    capNotFoundMessages();
 
     DemoConfig& config = g_demoConfig;
     // Desktop metrics need the video subsystem before the window exists.
     if (!platform::initVideo(options.headless)) {
-        platform::showMessage("ERROR", "Failed To Register The Window Class.", platform::MessageIcon::Warning);
+        if (options.headless)
+            platform::showMessage("ERROR", "Failed To Register The Window Class.", platform::MessageIcon::Warning);
+        else  // no display to show a box on
+            std::fprintf(stderr, "demoplayer: no display to play the demo on (%s).\n%s\n",
+                         platform::videoError().c_str(), kNoDisplayWaysOn);
         return kExitStartupEnded;
     }
     switch (settleStartupConfig(config, options)) {
@@ -442,19 +452,19 @@ int runDemoPlayer(int argc, const char* const* argv) {
         platform::shutdownVideo();
         return kExitStartupEnded;
     }
-    if (!setUpResources(config)) {
+    const bool resourcesReady = setUpResources(config);
+    std::unique_ptr<platform::Music> music;
+    if (resourcesReady && config.music) music = startMusic(options.headless);
+    // Start-up's loading is over: the missing files not shown are summed up.
+    endNotFoundCap();
+    if (!resourcesReady) {
         deleteAllTextures();
         platform::shutdownVideo();
         return kExitFatal;
     }
-
-    std::unique_ptr<platform::Music> music;
-    if (config.music) {
-        music = startMusic(options.headless);
-        if (!music) {
-            shutDown(config, music);
-            return kExitStartupEnded;
-        }
+    if (config.music && !music) {
+        shutDown(config, music);
+        return kExitStartupEnded;
     }
 
     std::optional<CommentEditor> comments;

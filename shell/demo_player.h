@@ -7,7 +7,7 @@
 // Exit statuses of the player.
 enum ExitStatus : int {
     kExitOk = 0,
-    kExitStartupEnded = 1,  // a window, context or music failure ended start-up (a message was shown)
+    kExitStartupEnded = 1,  // no demo, no display, or a window, context or music failure ended start-up (after a message)
     kExitUsage = 2,         // a bad command line
     kExitFatal = 255,       // a fatal data or GL error
 };

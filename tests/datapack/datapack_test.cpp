@@ -144,6 +144,38 @@ TEST_F(DataPackTest, NeitherFileNorArchiveShowsOneMessagePerRequest) {
     EXPECT_EQ(messages[0].text, "Error: datafile tovrik/quellon.mp3 not found.\n");
 }
 
+// Under the cap the fourth and later misses go to stderr and are summed up
+// once; a cap with three or fewer misses ends silently; after the cap every
+// miss shows again; found files and an archive's misses count alike.
+TEST_F(DataPackTest, CappedNotFoundMessagesAreSummedUp) {
+    dir.write("datapack.dat", entry("packed", "x"));
+    std::vector<unsigned char> data;
+    for (int misses : {3, 5}) {
+        SCOPED_TRACE(misses);
+        messages.clear();
+        capNotFoundMessages();
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < misses; ++i) {
+            EXPECT_EQ(loadFile("packed", data), LoadResult::FromArchive);
+            EXPECT_EQ(loadFile("missing" + std::to_string(i), data), LoadResult::NotFound);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        endNotFoundCap();
+        ASSERT_EQ(messages.size(), misses > 3 ? 4u : 3u);
+        EXPECT_EQ(messages[2].text, "Error: datafile missing2 not found.\n");
+        if (misses > 3) {
+            EXPECT_EQ(messages[3].caption, "Error");
+            EXPECT_EQ(messages[3].text, "and 2 more files not found; see standard error");
+            EXPECT_EQ(err, "Error: Error: datafile missing3 not found.\nError: Error: datafile missing4 not found.\n");
+        } else {
+            EXPECT_EQ(err, "");
+        }
+    }
+    messages.clear();
+    for (int i = 0; i < 4; ++i) loadFile("missing", data);
+    EXPECT_EQ(messages.size(), 4u);
+}
+
 TEST_F(DataPackTest, ArchiveThatIsADirectoryCountsAsAbsent) {
     std::filesystem::create_directory(dir.file("datapack.dat"));
     std::vector<unsigned char> data;

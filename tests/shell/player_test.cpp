@@ -11,6 +11,8 @@
 #include "gfx/gl.h"
 #include "gfx/gpu_program.h"
 #include "gfx/texture.h"
+#include "platform/message.h"
+#include "shell/demo_player.h"
 #include "shell/presentation.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/png_file.h"
@@ -98,6 +100,9 @@ TEST(Player, StartupOutcomes) {
         {"JumpMarkEmptyPiece", "", true, "--jump-marks 1,,2", 2, "--jump-marks takes times in seconds"},
         {"FromNaN", "", true, "--from nan", 2, "--from takes a time in seconds"},
         {"CaptureRateNaN", "", true, "--capture-rate nan", 2, "--capture-rate"},
+        // No glyph meshes: three of their 188 messages, the rest summed up.
+        {"ManyMissingFilesSummedUp", "", true, "--check", 0,
+         "Error: and 185 more files not found; see standard error\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,6 +111,128 @@ TEST(Player, StartupOutcomes) {
         const auto run = play(dir, c.arguments);
         EXPECT_EQ(run.status, c.status) << run.output;
         EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
+    }
+}
+
+// A directory without a demo (neither demo.vtl nor a pack holding it) gets
+// one message naming it, and nothing is loaded: no glyphs, no music.
+TEST(Player, NoDemoHereIsOneMessage) {
+    struct Case {
+        const char* name;
+        const char* packEntry;  // the one entry of datapack.dat, or null for no pack
+    };
+    const Case cases[] = {{"EmptyDirectory", nullptr}, {"PackWithoutIndex", "demo.cfg"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        if (c.packEntry) dir.write("datapack.dat", std::string(c.packEntry) + '\0' + std::string("\1\0\0\0x", 5));
+        const auto run = play(dir, "--check");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, "Error: Error: no demo here: " + std::filesystem::canonical(dir.path()).string() +
+                                  " holds no demo.vtl (neither the file nor an entry of datapack.dat).\n"
+                                  "Start demoplayer in a demo's directory, or name one with -C DIR.\n");
+    }
+}
+
+// Without --headless the player needs a display: none (the driver SDL is
+// told to use cannot start, or SDL falls back to one without windows) ends
+// start-up with one message before anything is loaded. A windowless driver
+// asked for by name is a choice, and plays.
+TEST(Player, NoDisplayEndsStartupAtOnce) {
+    struct Case {
+        const char* name;
+        const char* driver;
+        int status;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"DriverCannotStart", "x11", 1, "demoplayer: no display to play the demo on (x11 not available).\n"},
+        {"FallbackWithoutWindows", "x11,offscreen", 1,
+         "demoplayer: no display to play the demo on (SDL found no display, only its windowless offscreen driver)."},
+        {"WindowlessByName", "offscreen", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeDemo(dir, "music 0\ndemoStartTime 400\n");
+        const auto run = runProgram("env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=" +
+                                    std::string(c.driver) + " " + DEMOPLAYER_BINARY + " -C " +
+                                    shellQuote(dir.path().string()));
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
+        if (c.status != 0) {
+            EXPECT_NE(run.output.find("--headless --capture OUT.mp4"), std::string::npos) << run.output;
+            EXPECT_EQ(run.output.find("datafile"), std::string::npos) << run.output;
+        }
+    }
+}
+
+// Through the message path (boxes on a display) only three of the 188
+// missing glyph meshes show, then one sum; the rest go to stderr. Every run
+// counts afresh.
+TEST(Player, ManyMissingFilesShowThreeMessagesAndASum) {
+    TempDir dir;
+    writeDemo(dir, "");
+    testing_support::ScopedCwd cwd{std::filesystem::current_path()};
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        std::vector<std::string> shown;
+        platform::setMessageHook(
+            [&](const std::string& caption, const std::string& text) { shown.push_back(caption + ": " + text); });
+        const std::string path = dir.path().string();
+        const char* argv[] = {"demoplayer", "-C", path.c_str(), "--check"};
+        testing::internal::CaptureStderr();
+        const int status = runDemoPlayer(4, argv);
+        const std::string err = testing::internal::GetCapturedStderr();
+        platform::setMessageHook(nullptr);
+
+        EXPECT_EQ(status, 0);
+        const std::vector<std::string> expected = {
+            "Error: Error: datafile tovrik/meshes/123and/font_033.lwo not found.\n",
+            "Error: Error: datafile tovrik/meshes/123and/font_034.lwo not found.\n",
+            "Error: Error: datafile tovrik/meshes/123and/font_035.lwo not found.\n",
+            "Error: and 185 more files not found; see standard error",
+        };
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 185) << err;
+        EXPECT_EQ(err.rfind("Error: Error: datafile tovrik/meshes/123and/font_036.lwo not found.\n", 0), 0u) << err;
+        EXPECT_NE(err.find("Error: Error: datafile tovrik/meshes/font/porscha_126.lwo not found.\n"),
+                  std::string::npos);
+    }
+}
+
+// scripts/play.sh plays with a display and renders a video without one.
+// The build directory here is a stand-in: the real player and a small demo.
+TEST(Player, PlayScriptCapturesWithoutADisplay) {
+    struct Case {
+        const char* name;
+        const char* display;  // environment settings
+        const char* arguments;
+        bool video;
+    };
+    const Case cases[] = {
+        {"NoDisplay", "env -u DISPLAY -u WAYLAND_DISPLAY", "--to 0.5 --capture-rate 4", true},
+        // --check stands for playing: it needs no display and ends at once.
+        {"Display", "env -u WAYLAND_DISPLAY DISPLAY=:0", "--check", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir build;
+        std::filesystem::create_symlink(DEMOPLAYER_BINARY, build.file("demoplayer"));
+        TempDir demo;
+        writeDemo(demo, "resolution 640 360\n");
+        std::filesystem::create_directory_symlink(demo.path(), build.file("demo"));
+        const std::filesystem::path video = build.file("out.mp4");
+        const auto run = runProgram(std::string(c.display) + " PLAY_BUILD_DIR=" + shellQuote(build.path().string()) +
+                                    " PLAY_VIDEO=" + shellQuote(video.string()) + " " +
+                                    shellQuote(std::string(DEMOPLAYER_SOURCE_DIR) + "/scripts/play.sh") + " " +
+                                    c.arguments);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(std::filesystem::exists(video), c.video) << run.output;
+        EXPECT_EQ(run.output.find("The demo is in " + video.string()) != std::string::npos, c.video) << run.output;
+        if (c.video) {
+            EXPECT_GT(std::filesystem::file_size(video), 1000u);
+        }
     }
 }
 
