@@ -40,6 +40,10 @@ enum class LoadResult : int {
 // the archive is absent or holds no entry for the name.
 LoadResult loadFile(std::string_view name, std::vector<unsigned char>& data);
 
+inline constexpr const char* kNotFoundCaption = "Error";
+// The requested name.
+inline constexpr const char* kNotFoundMessage = "Error: datafile %s not found.\n";
+
 // Names requested so far, each once (compared exactly), in first-request
 // order, including names that were not found.
 const std::vector<std::string>& fileNameLog();
