@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string_view>
 
 #include "datapack/archive_internal.h"
@@ -168,6 +169,17 @@ bool readParseError(std::string_view text, Finding& finding, ChunkPosition& posi
     finding.text = oneLine(rest.substr(reasonAt + 2));
     position.chunkEndLine = line;
     position.cursor = static_cast<size_t>(std::max(column, 0));
+    // The parser stops after the word a reason names ("Variable named x not
+    // found."); an editor should land on the word itself.
+    const std::string_view before = std::string_view(position.chunk).substr(0, std::min(position.cursor, position.chunk.size()));
+    std::istringstream words(finding.text);
+    for (std::string word; words >> word;) {
+        if (word.ends_with('.')) word.pop_back();
+        if (!word.empty() && before.ends_with(word)) {
+            position.cursor = before.size() - word.size();
+            break;
+        }
+    }
 
     // An unclosed block is placed at its keyword, the chunk's first word,
     // on the line the message names.

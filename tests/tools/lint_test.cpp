@@ -111,7 +111,7 @@ TEST(Lint, FindsEveryFaultOfABrokenDemoOnALineOfItsOwn) {
     };
     const Fault faults[] = {
         {"a missing image", "missing.png: file not found (read for pictures.fx)"},
-        {"a script error, mid-line", "broken.fx:2:30: Variable named nosuch not found."},
+        {"a script error, mid-line", "broken.fx:2:24: Variable named nosuch not found."},
         {"an unknown kind", "stranger.fx:1: unknown effect kind \"weird\"; the timeline line is skipped"},
         {"a missing variable", "partial.fx: missing variable int layer3D"},
         {"a line ending before it starts", "timeline.txt:5: ends at 10 s, not after its start at 20 s: pictures.fx never plays"},
