@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -141,6 +140,21 @@ std::string oneLine(std::string_view text) {
     return line;
 }
 
+// The parser stops after the word a reason names ("Variable named x not
+// found."): an editor should land on the word itself.
+void landOnNamedWord(ChunkPosition& position, const std::string& reason) {
+    const std::string_view chunk(position.chunk);
+    const std::string_view before = chunk.substr(0, std::min(position.cursor, chunk.size()));
+    std::istringstream words(reason);
+    for (std::string word; words >> word;) {
+        if (word.ends_with('.')) word.pop_back();
+        if (!word.empty() && before.ends_with(word)) {
+            position.cursor = before.size() - word.size();
+            return;
+        }
+    }
+}
+
 // "Error on line L, col C:\n<chunk>\n\n<reason>[<effect file suffix><name>]".
 bool readParseError(std::string_view text, Finding& finding, ChunkPosition& position) {
     constexpr std::string_view kHead = "Error on line ";
@@ -169,17 +183,7 @@ bool readParseError(std::string_view text, Finding& finding, ChunkPosition& posi
     finding.text = oneLine(rest.substr(reasonAt + 2));
     position.chunkEndLine = line;
     position.cursor = static_cast<size_t>(std::max(column, 0));
-    // The parser stops after the word a reason names ("Variable named x not
-    // found."); an editor should land on the word itself.
-    const std::string_view before = std::string_view(position.chunk).substr(0, std::min(position.cursor, position.chunk.size()));
-    std::istringstream words(finding.text);
-    for (std::string word; words >> word;) {
-        if (word.ends_with('.')) word.pop_back();
-        if (!word.empty() && before.ends_with(word)) {
-            position.cursor = before.size() - word.size();
-            break;
-        }
-    }
+    landOnNamedWord(position, finding.text);
 
     // An unclosed block is placed at its keyword, the chunk's first word,
     // on the line the message names.
@@ -187,7 +191,9 @@ bool readParseError(std::string_view text, Finding& finding, ChunkPosition& posi
     if (finding.text.ends_with(oneLine(unclosed.substr(unclosed.rfind("%s") + 2)))) {
         const size_t keyword = std::min(position.chunk.find_first_not_of(" \t\r\n\v\f"), position.chunk.size());
         position.cursor = keyword;
-        position.chunkEndLine = line + static_cast<int>(std::count(position.chunk.begin() + keyword, position.chunk.end(), '\n'));
+        const auto linesAfter = std::count(position.chunk.begin() + static_cast<std::ptrdiff_t>(keyword),
+                                           position.chunk.end(), '\n');
+        position.chunkEndLine = line + static_cast<int>(linesAfter);
     }
     return true;
 }
@@ -405,9 +411,13 @@ void checkImageSizes(LintRun& run, const std::vector<std::string>& names) {
         if (loadFile(name, bytes) == LoadResult::NotFound) continue;
         Image image;
         std::string reason;
-        if (bytes.size() >= 4 && std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin())) {
+        const auto startsWith = [&bytes](const auto& signature) {
+            return bytes.size() >= std::size(signature) &&
+                   std::equal(std::begin(signature), std::end(signature), bytes.begin());
+        };
+        if (startsWith(kPngSignature)) {
             if (decodePng(bytes, image, reason) != PngStatus::Ok) continue;
-        } else if (bytes.size() >= 3 && std::equal(std::begin(kJpegSignature), std::end(kJpegSignature), bytes.begin())) {
+        } else if (startsWith(kJpegSignature)) {
             if (decodeJpeg(bytes, image, reason) != JpegStatus::Ok) continue;
         } else {
             continue;
