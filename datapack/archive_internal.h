@@ -1,9 +1,10 @@
 // Reading archives in the "datapack.dat" format: entries of name, zero byte,
 // 32-bit little-endian length, data; no header, no directory.
 //
-// Shared by the data pack (datapack.cpp) and the demotool pack, unpack and
-// list commands (tools/pack.cpp), so the player and the tools read an archive
-// the same way and match names with the same code. Nothing else includes it.
+// Shared by the data pack (datapack.cpp), the demotool pack, unpack and
+// list commands (tools/pack.cpp) and `demotool lint` (tools/lint.cpp), so the
+// player and the tools read an archive the same way and match names with the
+// same code. Nothing else includes it.
 //
 // Rules: an archive is read once, front to back, into an ArchiveIndex; data
 // is read later at the indexed offsets. Nothing read from the file is trusted:

@@ -14,8 +14,6 @@ using datapack_internal::FileHandle;
 
 constexpr const char kArchiveName[] = "datapack.dat";
 constexpr const char kFileListName[] = "datapack.txt";
-constexpr const char kNotFoundCaption[] = "Error";
-constexpr const char kNotFoundFormat[] = "Error: datafile %s not found.\n";
 constexpr const char kHeldBackFormat[] = "and %d more files not found; see standard error";
 
 // All of the data pack's process-wide state.
@@ -38,9 +36,9 @@ void logName(std::string_view name) {
 
 std::string notFoundText(std::string_view name) {
     const std::string nameText(name);
-    const int size = std::snprintf(nullptr, 0, kNotFoundFormat, nameText.c_str());
+    const int size = std::snprintf(nullptr, 0, kNotFoundMessage, nameText.c_str());
     std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    std::snprintf(text.data(), text.size() + 1, kNotFoundFormat, nameText.c_str());
+    std::snprintf(text.data(), text.size() + 1, kNotFoundMessage, nameText.c_str());
     return text;
 }
 

@@ -45,6 +45,10 @@ enum class LoadResult : int {
 // the archive is absent or holds no entry for the name.
 LoadResult loadFile(std::string_view name, std::vector<unsigned char>& data);
 
+inline constexpr const char* kNotFoundCaption = "Error";
+// The requested name.
+inline constexpr const char* kNotFoundMessage = "Error: datafile %s not found.\n";
+
 // True when loadFile(name) would find something: a plain file, or an archive
 // entry containing the name. Nothing is shown and the name is not logged.
 bool dataFileExists(std::string_view name);

@@ -35,18 +35,6 @@ void createRenderSizeTextures(const std::vector<std::string>& names) {
     for (const std::string& name : names) textureCreate(false, 0, name, 0, nullptr, GL_RGBA);
 }
 
-void loadGlyphMeshes() {
-    static constexpr const char* kPrefixes[2] = {"tovrik/meshes/123and/font_", "tovrik/meshes/font/porscha_"};
-    const MeshProjection projection{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
-    char fileName[96];
-    for (int set = 0; set < 2; ++set) {
-        for (int i = 0; i < kGlyphCount; ++i) {
-            std::snprintf(fileName, sizeof fileName, "%s%03d.lwo", kPrefixes[set], kFirstGlyphCode + i);
-            loadMesh(fileName, g_glyphMeshes.sets[set][i], projection, 0);
-        }
-    }
-}
-
 }  // namespace
 
 // [SECTION] Reading the files
@@ -155,6 +143,18 @@ bool parseTimelineEntry(std::string_view line, TimelineEntry& entry) {
 }
 
 // [SECTION] Building
+
+void loadGlyphMeshes() {
+    static constexpr const char* kPrefixes[2] = {"tovrik/meshes/123and/font_", "tovrik/meshes/font/porscha_"};
+    const MeshProjection projection{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+    char fileName[96];
+    for (int set = 0; set < 2; ++set) {
+        for (int i = 0; i < kGlyphCount; ++i) {
+            std::snprintf(fileName, sizeof fileName, "%s%03d.lwo", kPrefixes[set], kFirstGlyphCode + i);
+            loadMesh(fileName, g_glyphMeshes.sets[set][i], projection, 0);
+        }
+    }
+}
 
 bool parseEffect(Effect& effect, const TimelineEntry& entry, std::string_view script) {
     effect.program.effectName = entry.effectFile;

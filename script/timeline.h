@@ -129,6 +129,10 @@ bool parseEffect(Effect& effect, const TimelineEntry& entry, std::string_view sc
 // parse or run error message.
 bool compileEffect(Effect& effect, const TimelineEntry& entry, std::string_view script);
 
+// Loads both glyph mesh sets into g_glyphMeshes (the data pack reports
+// each missing file). Part of buildTimeline.
+void loadGlyphMeshes();
+
 // The start-up build into g_demoTimeline: creates the render targets, loads
 // the glyph mesh sets, then builds and appends the effect of every line of
 // the timeline file. A missing timeline file (or an empty name) gives an

@@ -10,6 +10,8 @@
 #include "shell/demo_config.h"
 
 inline constexpr const char* kIndexFileName = "demo.vtl";
+// The music, always by this name (with `music 1`).
+inline constexpr const char* kMusicFileName = "./tovrik/quellon.mp3";
 
 // Index lines: text after "//" is dropped; `config` and `timeline` are found by
 // substring and need an "=" after them; a later non-empty value wins.

@@ -38,7 +38,6 @@ namespace {
 
 // [SECTION] Constants
 
-constexpr const char* kMusicFileName = "./tovrik/quellon.mp3";
 constexpr const char* kWindowTitle = "demoplayer";
 constexpr float kDemoEndTime = 300.0f;  // the loop runs while end + 1 s is ahead
 constexpr const char* kMissingGlFeatures =

@@ -17,7 +17,6 @@ namespace {
 // controls sit below it, lists and check boxes left, buttons right.
 
 constexpr const char* kDialogTitle = "demoplayer setup";
-constexpr const char* kTitlePicture = "tovrik/images/title.png";
 const ImVec2 kTitleSize{392.0f, 330.0f};
 constexpr int kDialogWidth = 392;
 constexpr int kDialogHeight = 440;

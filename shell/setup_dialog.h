@@ -13,6 +13,9 @@
 
 #include "shell/demo_config.h"
 
+// The dialog's title picture, read through the data pack.
+inline constexpr const char* kTitlePicture = "tovrik/images/title.png";
+
 enum class SetupResult { Begin, End };
 
 // Runs the dialog until Begin or End. When its window cannot open, a warning

@@ -9,6 +9,7 @@
 #include "tools/generate.h"
 #include "tools/inspect_geometry.h"
 #include "tools/inspect_image.h"
+#include "tools/lint.h"
 #include "tools/pack.h"
 #include "tools/script_command.h"
 
@@ -33,6 +34,7 @@ constexpr Command kCommands[] = {
     {"material", "FILE", "every field of a material as parsed", runMaterialCommand},
     {"script", "EFFECTFILE [--start S --end E --params a,b --in t0,t1 --out t --time T --step D --runs N --print NAME...]",
      "compile and run an effect's script as the timeline does, then print variables", runScriptCommand},
+    {"lint", "DIR", "load a demo directory as the player does and list every problem found", runLintCommand},
     {"sheet", "FRAMES_DIR OUT.png [--columns N] [--width W]", "lay captured frames out on one contact sheet",
      tools::runSheetCommand},
 };

@@ -80,21 +80,6 @@ bool parseArguments(const std::vector<std::string>& args, ScriptArguments& parse
     return true;
 }
 
-// Scripts create textures and prepares may draw: a hidden window with the
-// player's GL set-up.
-bool openGlContext() {
-    if (!platform::initVideo(true)) return false;
-    platform::WindowRequest request;
-    request.title = "demotool script";
-    request.width = 64;
-    request.height = 64;
-    request.hidden = true;
-    if (platform::openWindow(request) != platform::WindowStatus::Ok || !initGlPrograms()) return false;
-    createSharedTextures();
-    createRenderTargets();
-    return true;
-}
-
 void appendQuoted(std::string& line, const std::string& text) {
     line += " \"";
     line += text;
@@ -142,13 +127,26 @@ std::string describeVariable(const Variable& variable) {
 
 }  // namespace
 
+bool openHiddenGlContext(const char* title, int width, int height) {
+    if (!platform::initVideo(true)) return false;
+    platform::WindowRequest request;
+    request.title = title;
+    request.width = width;
+    request.height = height;
+    request.hidden = true;
+    if (platform::openWindow(request) != platform::WindowStatus::Ok || !initGlPrograms()) return false;
+    createSharedTextures();
+    createRenderTargets();
+    return true;
+}
+
 int runScriptCommand(const std::vector<std::string>& args) {
     ScriptArguments parsed;
     if (!parseArguments(args, parsed)) return 2;
     const TimelineEntry& entry = parsed.entry;
     platform::setMessagesHeadless(true);
     registerEffectClasses();
-    if (!openGlContext()) {
+    if (!openHiddenGlContext("demotool script", 64, 64)) {
         std::fprintf(stderr, "demotool script: no OpenGL context: %s\n", platform::videoError().c_str());
         return 1;
     }

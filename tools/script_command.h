@@ -28,3 +28,9 @@
 // args are the words after "script". Returns the exit status above (the
 // fatal script errors end the process there with 255).
 int runScriptCommand(const std::vector<std::string>& args);
+
+// Scripts create textures and prepares may draw: a hidden window of the
+// given size with the player's GL set-up (programs, shared textures, render
+// targets). False when video, the window or the GL programs are missing
+// (platform::videoError() may say why). Also used by `demotool lint`.
+bool openHiddenGlContext(const char* title, int width, int height);
