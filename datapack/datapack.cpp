@@ -24,6 +24,8 @@ struct DataPackState {
     bool archiveLooked = false;  // the first archive request has happened
     FileHandle archive;          // open for the rest of the run when present
     datapack_internal::ArchiveIndex index;
+    bool recording = false;
+    std::vector<FileRead> recordedReads;
 };
 
 DataPackState g_dataPack;
@@ -56,9 +58,30 @@ bool archiveReady() {
     return g_dataPack.archive != nullptr;
 }
 
+LoadResult answer(std::string_view name, std::vector<unsigned char>& data);
+
 }  // namespace
 
 LoadResult loadFile(std::string_view name, std::vector<unsigned char>& data) {
+    const LoadResult result = answer(name, data);
+    if (g_dataPack.recording) g_dataPack.recordedReads.push_back({std::string(name), result});
+    return result;
+}
+
+void startRecordingReads() {
+    g_dataPack.recording = true;
+    g_dataPack.recordedReads.clear();
+}
+
+std::vector<FileRead> stopRecordingReads() {
+    g_dataPack.recording = false;
+    return std::move(g_dataPack.recordedReads);
+}
+
+namespace {
+
+// loadFile without the recording.
+LoadResult answer(std::string_view name, std::vector<unsigned char>& data) {
     logName(name);
     data.clear();
     data.shrink_to_fit();
@@ -93,6 +116,8 @@ LoadResult loadFile(std::string_view name, std::vector<unsigned char>& data) {
                      static_cast<unsigned>(entry.presentLength));
     return LoadResult::FromArchive;
 }
+
+}  // namespace
 
 const std::vector<std::string>& fileNameLog() { return g_dataPack.fileNameLog; }
 

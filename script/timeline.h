@@ -28,11 +28,14 @@
 //   created (get-or-create, render size, GL_RGBA) when the line is read.
 #pragma once
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "datapack/datapack.h"
 #include "gfx/mesh.h"
 #include "script/effect.h"
 
@@ -46,9 +49,20 @@ struct TimelineEntry {
     std::vector<std::string> outNames;  // only the first is the effect's textureOut
 };
 
+// Where one effect of the timeline came from: its line, every file its
+// build read (effect file, curves, meshes, materials, images, in order) and
+// every message the build showed, so that a change to one of those files can
+// rebuild it and tell new complaints from old ones.
+struct EffectSource {
+    TimelineEntry entry;
+    std::vector<FileRead> reads;
+    std::vector<std::string> messages;  // "CAPTION: text"
+};
+
 // The ordered effects of the demo, one per built timeline line.
 struct DemoTimeline {
     std::vector<std::unique_ptr<Effect>> effects;
+    std::vector<EffectSource> sources;  // one per effect, in the same order
 };
 
 inline DemoTimeline g_demoTimeline;
@@ -129,12 +143,25 @@ bool parseEffect(Effect& effect, const TimelineEntry& entry, std::string_view sc
 // parse or run error message.
 bool compileEffect(Effect& effect, const TimelineEntry& entry, std::string_view script);
 
+// Told how far a build is: `built` of `total` named lines done; called with
+// 0 before the first line and after every line.
+using TimelineProgress = std::function<void(int built, int total)>;
+
+// Builds and appends the effect of every line of the timeline file to
+// timeline, each with its source. A missing timeline file (or an empty name)
+// adds nothing. False at the first script error (its message shown).
+bool buildTimelineEffects(std::string_view timelineFileName, DemoTimeline& timeline,
+                          const TimelineProgress& progress = {});
+
 // The start-up build into g_demoTimeline: creates the render targets, loads
-// the glyph mesh sets, then builds and appends the effect of every line of
-// the timeline file. A missing timeline file (or an empty name) gives an
-// empty timeline. False at the first script error (its message shown); the
-// caller ends the process.
-bool buildTimeline(std::string_view timelineFileName);
+// the glyph mesh sets, then buildTimelineEffects. False at the first script
+// error (its message shown); the caller ends the process.
+bool buildTimeline(std::string_view timelineFileName, const TimelineProgress& progress = {});
+
+// buildTimelineEffect (skipping unavailable kinds) with every file the
+// build read and every message it showed recorded into source: how a changed file rebuilds one effect
+// without touching the timeline until the caller takes the result.
+EffectBuild buildRecordedEffect(const TimelineEntry& entry, std::unique_ptr<Effect>& effect, EffectSource& source);
 
 // [SECTION] Running
 
