@@ -7,7 +7,7 @@
 //   match wins and entries are never reordered.
 // - Creating operations are get-or-create: when the name exists, that
 //   texture comes back unchanged, whatever the other arguments say (no
-//   reload, no resize). New textures start with wrap GL_REPEAT and filters
+//   reload, no resize). Only reloadImageTextures replaces pixels. New textures start with wrap GL_REPEAT and filters
 //   GL_LINEAR.
 // - An image that fails to load creates and registers nothing.
 // - A name not in the registry makes the by-name operations do nothing.

@@ -16,8 +16,9 @@
 // key naming the effect kind; everything after that line feed is the script.
 //
 // Rules:
-// - Nothing is removed from the timeline while the program runs; effects
-//   render in the order of their lines.
+// - Nothing is removed from the timeline while the program runs, except by
+//   hot reload (shell/hot_reload.h), which replaces effects or the whole
+//   list between two frames; effects render in the order of their lines.
 // - Data problems that only lose a line are quiet (a missing effect file
 //   shows the data pack's message, a first line without `code` nothing).
 //   An effect kind that names no class of this build shows one message and

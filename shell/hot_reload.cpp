@@ -105,7 +105,7 @@ bool HotReload::reloadFile(const std::string& file) {
         if (result == EffectBuild::NoKind) {
             char text[512];
             std::snprintf(text, sizeof text, kNoKindFormat, source.entry.effectFile.c_str());
-            onMessage("ERROR", text);
+            onMessage(kTimelineErrorCaption, text);
         }
         const std::vector<std::string>& known = g_demoTimeline.sources[i].messages;
         if (result != EffectBuild::Built || anyNew(source.messages, {known.begin(), known.end()})) {
@@ -141,33 +141,37 @@ void HotReload::pass(uint32_t nowMs) {
     bool timelineChanged = false;
     for (const std::string& file : changed) timelineChanged = timelineChanged || file == timelineFile;
 
-    if (timelineChanged && attempt(timelineFile, [this] { return reloadTimeline(); })) {
+    const bool listRebuilt = timelineChanged && attempt(timelineFile, [this] { return reloadTimeline(); });
+    if (listRebuilt) {
         // Every effect was built anew, so only failed images are still failing.
         std::erase_if(failures_, [](const auto& failure) { return imageSpellings(failure.first).empty(); });
     }
     for (const std::string& file : changed) {
         if (file == timelineFile) continue;
         // A rebuilt list has read the changed effect files already; it never reads images again.
-        if (timelineChanged && imageSpellings(file).empty()) continue;
+        if (listRebuilt && imageSpellings(file).empty()) continue;
         attempt(file, [this, &file] { return reloadFile(file); });
     }
     watchSources();
 }
 
 std::vector<std::string> HotReload::noticeLines() const {
-    std::vector<std::string> messages;
-    for (const auto& [file, fileMessages] : failures_) messages.insert(messages.end(), fileMessages.begin(), fileMessages.end());
-    messages.insert(messages.end(), runtimeMessages_.begin(), runtimeMessages_.end());
-    if (messages.empty()) return {};
-    std::vector<std::string> lines = {kReloadFailedHeading};
-    for (const std::string& message : messages) {
-        size_t start = 0;
-        while (start <= message.size() && lines.size() < kMaxNoticeLines) {
-            const size_t end = std::min(message.find('\n', start), message.size());
-            if (end > start) lines.push_back(message.substr(start, end - start));
-            start = end + 1;
+    std::vector<std::string> lines;
+    const auto add = [&lines](const char* heading, const std::vector<std::string>& messages) {
+        if (messages.empty() || lines.size() >= kMaxNoticeLines) return;
+        lines.push_back(heading);
+        for (const std::string& message : messages) {
+            for (size_t start = 0; start <= message.size() && lines.size() < kMaxNoticeLines;) {
+                const size_t end = std::min(message.find('\n', start), message.size());
+                if (end > start) lines.push_back(message.substr(start, end - start));
+                start = end + 1;
+            }
         }
-    }
+    };
+    std::vector<std::string> failed;
+    for (const auto& [file, messages] : failures_) failed.insert(failed.end(), messages.begin(), messages.end());
+    add(kReloadFailedHeading, failed);
+    add(kFailingWhilePlayingHeading, runtimeMessages_);
     return lines;
 }
 
@@ -201,7 +205,7 @@ void HotReload::drawNotice() const {
         glLoadIdentity();
         glTranslatef(-0.98f, kTop - kLineStep * static_cast<float>(static_cast<int>(j) + linesAbove), 0.0f);
         glScalef(kEm, kEm, 1.0f);
-        if (j == 0)
+        if (lines[j] == kReloadFailedHeading || lines[j] == kFailingWhilePlayingHeading)
             glColor4f(1.0f, 0.85f, 0.3f, 1.0f);
         else
             glColor4f(1.0f, 0.4f, 0.35f, 1.0f);

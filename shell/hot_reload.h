@@ -70,3 +70,4 @@ private:
 // How many lines of messages the notice shows at most (the rest is on stderr).
 inline constexpr size_t kMaxNoticeLines = 14;
 inline constexpr const char* kReloadFailedHeading = "Reload failed; the last good version plays:";
+inline constexpr const char* kFailingWhilePlayingHeading = "Failing while it plays:";

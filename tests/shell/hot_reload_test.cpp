@@ -82,10 +82,32 @@ std::string text(const Rgb& c) {
     return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
 }
 
+// The notice band over the lower part of the window as the pass left it
+// (the offscreen window keeps its pixels after the swap): how many pixels of
+// the window's row 100 (of 480, in the picture's lower third) are dark, and
+// how many of rows 70 to 170 are drawn in the notice's red.
+struct Band {
+    int dark = 0;
+    int red = 0;
+};
+
+Band noticeBand() {
+    std::vector<unsigned char> rows(640 * 100 * 4);
+    glReadPixels(0, 70, 640, 100, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    Band band;
+    for (size_t i = 0; i < rows.size(); i += 4) {
+        const bool inRow100 = i / (640 * 4) == 30;
+        if (inRow100 && rows[i] < 100 && rows[i + 1] < 100 && rows[i + 2] < 100) ++band.dark;
+        if (rows[i] > 200 && rows[i + 1] < 150 && rows[i + 2] < 150) ++band.red;
+    }
+    return band;
+}
+
 // What one pass showed.
 struct Seen {
     PassReport report;
     Rgb centre;
+    Band band;
 };
 
 // Runs the player in this process on dir, headless; step sees every pass
@@ -102,7 +124,7 @@ protected:
     int play(std::function<bool(const Seen&)> step, std::vector<std::string> arguments = {}) {
         setPassHook([&](const PassReport& report) {
             platform::sleepMs(20);
-            const Seen seen{report, screenCentre()};
+            const Seen seen{report, screenCentre(), noticeBand()};
             passes.push_back(seen);
             // A runaway run (a reload never seen) ends instead of hanging.
             if (!step(seen) || report.pass > 400) platform::injectQuit();
@@ -155,6 +177,7 @@ TEST_F(HotReloadTest, EditedEffectChangesTheNextFramesAndABrokenEditKeepsTheLast
         case Green:
             if (!near(seen.centre, 0, 255, 0)) break;
             EXPECT_TRUE(seen.report.reloadNotice.empty());
+            EXPECT_EQ(seen.band.dark, 0);
             // Written in two steps, as editors save: one rebuild, with the whole file.
             dir.write("fx/colour.fx", "code = layer\n");
             dir.write("fx/colour.fx", broken);
@@ -163,12 +186,16 @@ TEST_F(HotReloadTest, EditedEffectChangesTheNextFramesAndABrokenEditKeepsTheLast
         case Broken:
             if (seen.report.reloadNotice.empty()) break;
             EXPECT_TRUE(near(seen.centre, 0, 255, 0)) << "the last good picture stays: " << text(seen.centre);
+            // Shown over the picture: a dark band with red text.
+            EXPECT_GT(seen.band.dark, 600);
+            EXPECT_GT(seen.band.red, 100);
             next(Fixed);
             dir.write("fx/colour.fx", layerEffect("vec3(0, 0, 1)"));
             break;
         case Fixed:
             if (!near(seen.centre, 0, 0, 255)) break;
             EXPECT_TRUE(seen.report.reloadNotice.empty()) << "a load clears the message";
+            EXPECT_EQ(seen.band.dark + seen.band.red, 0);
             next(Done);
             break;
         case Done: return false;
@@ -190,6 +217,21 @@ TEST_F(HotReloadTest, EditedEffectChangesTheNextFramesAndABrokenEditKeepsTheLast
             EXPECT_NE(message.find("Effect file: fx/colour.fx"), std::string::npos) << message;
         }
     EXPECT_EQ(reported, 1);
+}
+
+TEST_F(HotReloadTest, AScriptFailingWhileItPlaysIsShownOnceInsteadOfEndingTheSession) {
+    effect_test::writePlayerDemo(dir, "name=fx/colour.fx start=0 end=100\n", "rewind 1\n");
+    std::string effect = layerEffect("vec3(1, 0, 0)");
+    effect.replace(effect.find("int numLayers = 1;"), 18, "");  // read by every render, never at load
+    dir.write("fx/colour.fx", effect);
+    const int status = play([&](const Seen& seen) {
+        EXPECT_FALSE(seen.report.reloadNotice.empty());
+        return seen.report.pass < 10;
+    });
+    EXPECT_EQ(status, 0);
+    int reported = 0;
+    for (const std::string& message : messages) reported += message.find("Missing variable") != std::string::npos;
+    EXPECT_EQ(reported, 1) << "once, not every frame";
 }
 
 TEST_F(HotReloadTest, ChangedImageReplacesThePixelsOfItsNamedTexture) {
@@ -229,20 +271,26 @@ TEST_F(HotReloadTest, ChangedImageReplacesThePixelsOfItsNamedTexture) {
     EXPECT_EQ(stage, Done);
 }
 
-TEST_F(HotReloadTest, ChangedTimelineRebuildsTheEffectList) {
+TEST_F(HotReloadTest, ChangedTimelineRebuildsTheEffectListUnlessALineFails) {
     effect_test::writePlayerDemo(dir, "name=fx/red.fx start=0 end=100\n", "rewind 1\n");
     dir.write("fx/red.fx", layerEffect("vec3(1, 0, 0)"));
     dir.write("fx/green.fx", layerEffect("vec3(0, 1, 0)"));
+    bool keptTheList = false;
     bool changed = false;
     const int status = play([&](const Seen& seen) {
         if (seen.report.pass == 0) {
+            dir.write("timeline.txt", "name=fx/red.fx start=0 end=100\nname=fx/missing.fx start=0 end=100\n");
+        } else if (!keptTheList && !seen.report.reloadNotice.empty()) {
+            EXPECT_NE(seen.report.reloadNotice.back().find("fx/missing.fx"), std::string::npos);
+            keptTheList = near(seen.centre, 255, 0, 0);
             dir.write("timeline.txt", "name=fx/red.fx start=0 end=100\nname=fx/green.fx start=0 end=100\n");
-            return true;
+        } else if (keptTheList) {
+            changed = near(seen.centre, 0, 255, 0) && seen.report.reloadNotice.empty();
         }
-        changed = near(seen.centre, 0, 255, 0);
-        return !changed && seen.report.pass < 150;
+        return !changed && seen.report.pass < 300;
     });
     EXPECT_EQ(status, 0);
+    EXPECT_TRUE(keptTheList) << "a line that does not build keeps the old list";
     EXPECT_TRUE(changed) << "the later line draws over the first";
 }
 
@@ -334,6 +382,17 @@ TEST_F(HotReloadTest, StartOptionMovesTheFirstPassAndTheMusic) {
     ASSERT_GE(passes.size(), 2u);
     EXPECT_NEAR(passes[0].report.demoTime, 12.5f, 0.05f);
     EXPECT_NEAR(musicMs / 1000.0, passes[1].report.demoTime, 0.1);
+}
+
+// The real program: a capture without --from starts where --start says.
+TEST(StartOption, IsTheDefaultStartOfACapture) {
+    TempDir dir;
+    effect_test::writePlayerDemo(dir, "");
+    const auto run = testing_support::runPlayer(
+        dir.path(), "--start 0.5 --capture " + testing_support::shellQuote(dir.file("frames").string()) +
+                        " --capture-rate 2 --to 1");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("capture: 1 frames written"), std::string::npos) << run.output;
 }
 
 }  // namespace
