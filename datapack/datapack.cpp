@@ -25,6 +25,8 @@ struct DataPackState {
     datapack_internal::ArchiveIndex index;
     bool capped = false;    // between capNotFoundMessages() and endNotFoundCap()
     int notFoundCount = 0;  // not-found messages since the cap began
+    bool recording = false;
+    std::vector<FileRead> recordedReads;
 };
 
 DataPackState g_dataPack;
@@ -67,9 +69,30 @@ bool archiveReady() {
     return g_dataPack.archive != nullptr;
 }
 
+LoadResult answer(std::string_view name, std::vector<unsigned char>& data);
+
 }  // namespace
 
 LoadResult loadFile(std::string_view name, std::vector<unsigned char>& data) {
+    const LoadResult result = answer(name, data);
+    if (g_dataPack.recording) g_dataPack.recordedReads.push_back({std::string(name), result});
+    return result;
+}
+
+void startRecordingReads() {
+    g_dataPack.recording = true;
+    g_dataPack.recordedReads.clear();
+}
+
+std::vector<FileRead> stopRecordingReads() {
+    g_dataPack.recording = false;
+    return std::move(g_dataPack.recordedReads);
+}
+
+namespace {
+
+// loadFile without the recording.
+LoadResult answer(std::string_view name, std::vector<unsigned char>& data) {
     logName(name);
     data.clear();
     data.shrink_to_fit();
@@ -104,6 +127,8 @@ LoadResult loadFile(std::string_view name, std::vector<unsigned char>& data) {
                      static_cast<unsigned>(entry.presentLength));
     return LoadResult::FromArchive;
 }
+
+}  // namespace
 
 bool dataFileExists(std::string_view name) {
     if (name.find('\0') != std::string_view::npos) return false;

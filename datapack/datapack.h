@@ -68,6 +68,19 @@ void endNotFoundCap();
 // order, including names that were not found.
 const std::vector<std::string>& fileNameLog();
 
+// One request as it was answered.
+struct FileRead {
+    std::string name;
+    LoadResult result = LoadResult::NotFound;
+};
+
+// Records every request from now on, repeats included, until
+// stopRecordingReads() hands them back: what one build read, so that a
+// change to any of those files can rebuild it. A second start drops what was
+// recorded so far.
+void startRecordingReads();
+std::vector<FileRead> stopRecordingReads();
+
 // Writes fileNameLog() to "datapack.txt" in the working directory, one name
 // per line, replacing the file. Silent on failure.
 void writeFileList();

@@ -36,6 +36,25 @@ void bumpInPlace(Image& image) {
     image.pixels.swap(bumped);
 }
 
+// The image as the texture's source says to make it; false (after the
+// loader's message) when it does not load.
+bool decodeImageSource(const ImageSource& source, Image& image) {
+    if (source.png) {
+        if (loadPng(source.path, image, source.saturation, source.colourScale, source.offset) != PngStatus::Ok)
+            return false;
+    } else if (loadJpeg(source.path, image) != JpegStatus::Ok) {
+        return false;
+    }
+    if (source.bump) bumpInPlace(image);
+    return true;
+}
+
+// Level 0 of the bound texture from a decoded image (RGBA from PNG, RGB from JPEG).
+void uploadImage(const Image& image) {
+    uploadLevel0(GL_RGBA, image.width, image.height, image.bytesPerPixel == 4 ? GL_RGBA : GL_RGB,
+                 image.pixels.data());
+}
+
 bool sizeFitsGl(int width, int height) {
     GLint maxSide = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
@@ -100,22 +119,43 @@ Texture* textureCreate(bool bump, int width, std::string_view name, int height, 
 Texture* textureFromPng(bool bump, std::string_view name, std::string_view path, float saturation,
                         const std::array<float, 3>& colourScale, float offset) {
     if (Texture* existing = findTexture(name)) return existing;
+    const ImageSource source{std::string(path), true, bump, saturation, colourScale, offset};
     Image image;
-    if (loadPng(path, image, saturation, colourScale, offset) != PngStatus::Ok) return nullptr;
-    if (bump) bumpInPlace(image);
+    if (!decodeImageSource(source, image)) return nullptr;
     Texture& texture = registerTexture(name);
-    uploadLevel0(GL_RGBA, image.width, image.height, GL_RGBA, image.pixels.data());
+    texture.source = source;
+    uploadImage(image);
     return &texture;
 }
 
 Texture* textureFromJpeg(bool bump, std::string_view name, std::string_view path) {
     if (Texture* existing = findTexture(name)) return existing;
+    ImageSource source;
+    source.path = path;
+    source.bump = bump;
     Image image;
-    if (loadJpeg(path, image) != JpegStatus::Ok) return nullptr;
-    if (bump) bumpInPlace(image);
+    if (!decodeImageSource(source, image)) return nullptr;
     Texture& texture = registerTexture(name);
-    uploadLevel0(GL_RGBA, image.width, image.height, GL_RGB, image.pixels.data());
+    texture.source = source;
+    uploadImage(image);
     return &texture;
+}
+
+bool reloadImageTextures(std::string_view path) {
+    bool anyFromPath = false;
+    bool allReplaced = true;
+    for (Texture& texture : g_textureRegistry.textures) {
+        if (texture.source.path.empty() || texture.source.path != path) continue;
+        anyFromPath = true;
+        Image image;
+        if (!decodeImageSource(texture.source, image)) {
+            allReplaced = false;
+            continue;
+        }
+        glBindTexture(GL_TEXTURE_2D, texture.id);
+        uploadImage(image);
+    }
+    return anyFromPath && allReplaced;
 }
 
 Texture* copyToTexture(int width, int height, std::string_view name) {

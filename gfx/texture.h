@@ -7,7 +7,7 @@
 //   match wins and entries are never reordered.
 // - Creating operations are get-or-create: when the name exists, that
 //   texture comes back unchanged, whatever the other arguments say (no
-//   reload, no resize). New textures start with wrap GL_REPEAT and filters
+//   reload, no resize). Only reloadImageTextures replaces pixels. New textures start with wrap GL_REPEAT and filters
 //   GL_LINEAR.
 // - An image that fails to load creates and registers nothing.
 // - A name not in the registry makes the by-name operations do nothing.
@@ -21,9 +21,21 @@
 #include "gfx/gl.h"
 #include "gfx/image.h"
 
+// How an image texture was made, so a changed file can be decoded again
+// the same way. An empty path: the texture holds no image file.
+struct ImageSource {
+    std::string path;
+    bool png = false;  // else JPEG
+    bool bump = false;
+    float saturation = 1.0f;
+    std::array<float, 3> colourScale = kNoColourScale;
+    float offset = 0.0f;
+};
+
 struct Texture {
     std::string name;
     GLuint id = 0;  // GL texture object
+    ImageSource source;
 };
 
 struct TextureRegistry {
@@ -73,6 +85,14 @@ Texture* textureFromPng(bool bump, std::string_view name, std::string_view path,
 // from RGB pixels), bump-converted when `bump` is set. Null when the image
 // does not load.
 Texture* textureFromJpeg(bool bump, std::string_view name, std::string_view path);
+
+// Decodes the image file `path` again (spelled as it was loaded) into every
+// texture made from it, keeping each texture's name and GL object, so every
+// effect reading it by name sees the new pixels. A texture whose image no
+// longer loads keeps its pixels (the loader has shown its message). True
+// when every such texture was replaced; false when one failed or none came
+// from path.
+bool reloadImageTextures(std::string_view path);
 
 // Copies the lower-left width x height pixels of the current frame buffer
 // into level 0 of the texture called `name` at (0, 0); width 0 copies the

@@ -10,6 +10,9 @@ namespace {
 
 bool g_headless = false;
 MessageHook g_hook;
+MessageHook g_divert;
+bool g_recording = false;
+std::vector<std::string> g_recorded;
 
 Uint32 sdlFlags(MessageIcon icon) {
     switch (icon) {
@@ -20,8 +23,8 @@ Uint32 sdlFlags(MessageIcon icon) {
     return SDL_MESSAGEBOX_ERROR;
 }
 
-void toStderr(const char* caption, const std::string& text) {
-    std::fprintf(stderr, "%s: %s", caption, text.c_str());
+void toStderr(const std::string& caption, const std::string& text) {
+    std::fprintf(stderr, "%s: %s", caption.c_str(), text.c_str());
     if (text.empty() || text.back() != '\n') std::fputc('\n', stderr);
 }
 
@@ -37,8 +40,31 @@ bool displayAvailable() {
 
 void setMessagesHeadless(bool headless) { g_headless = headless; }
 void setMessageHook(MessageHook hook) { g_hook = std::move(hook); }
+void setMessageDivert(MessageHook divert) { g_divert = std::move(divert); }
+
+void logMessage(const std::string& caption, const std::string& text) {
+    if (g_hook)
+        g_hook(caption, text);
+    else
+        toStderr(caption, text);
+}
+
+void startRecordingMessages() {
+    g_recording = true;
+    g_recorded.clear();
+}
+
+std::vector<std::string> stopRecordingMessages() {
+    g_recording = false;
+    return std::move(g_recorded);
+}
 
 void showMessage(const char* caption, const std::string& text, MessageIcon icon) {
+    if (g_recording) g_recorded.push_back(std::string(caption) + ": " + text);
+    if (g_divert) {
+        g_divert(caption, text);
+        return;
+    }
     if (g_hook) {
         g_hook(caption, text);
         return;

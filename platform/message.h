@@ -1,9 +1,11 @@
 // Message boxes the viewer must see: fixed texts and captions, modal.
 // Without a display (headless runs, tests, CI) the text goes to stderr as
-// "CAPTION: text" and questions answer no.
+// "CAPTION: text" and questions answer no. While a divert is set (a demo
+// playing in the makers' mode), no box opens: messages go to the divert.
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -20,5 +22,21 @@ void setMessagesHeadless(bool headless);
 // Tests observe messages through this hook; it replaces both the box and stderr.
 using MessageHook = std::function<void(const std::string& caption, const std::string& text)>;
 void setMessageHook(MessageHook hook);
+
+// While set, showMessage hands every message to the divert instead of a box,
+// the hook or stderr; the divert decides what to show (logMessage for the
+// console). An empty divert removes it.
+void setMessageDivert(MessageHook divert);
+
+// Records every message shown from now on as "CAPTION: text" (wherever it
+// goes), until stopRecordingMessages() hands them back: what one build
+// said, so a rebuild can tell a new complaint from an old one. A second
+// start drops what was recorded so far.
+void startRecordingMessages();
+std::vector<std::string> stopRecordingMessages();
+
+// A message as a run without a display shows it: to the hook when one is
+// set, otherwise to stderr as "CAPTION: text".
+void logMessage(const std::string& caption, const std::string& text);
 
 }  // namespace platform

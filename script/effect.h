@@ -21,7 +21,8 @@
 //   variable of a type the getter does not read leaves the destination as it
 //   was, silently: the effect keeps its own default.
 // - A script that fails while it runs (a message was shown) also ends the
-//   process: data errors are never recovered.
+//   process: data errors are never recovered (hot reload, while a maker
+//   plays, replaces the end with a notice).
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -212,23 +212,46 @@ EffectBuild buildTimelineEffect(const TimelineEntry& entry, UnavailableKindPolic
     return EffectBuild::Built;
 }
 
-bool buildTimeline(std::string_view timelineFileName) {
-    createRenderTargets();
-    loadGlyphMeshes();
+EffectBuild buildRecordedEffect(const TimelineEntry& entry, std::unique_ptr<Effect>& effect, EffectSource& source) {
+    startRecordingReads();
+    platform::startRecordingMessages();
+    const EffectBuild result = buildTimelineEffect(entry, UnavailableKindPolicy::SkipLine, effect);
+    source = {entry, stopRecordingReads(), platform::stopRecordingMessages()};
+    return result;
+}
+
+bool buildTimelineEffects(std::string_view timelineFileName, DemoTimeline& timeline,
+                          const TimelineProgress& progress) {
     // An empty name would match the archive's first entry.
     if (timelineFileName.empty()) return true;
     std::vector<unsigned char> data;
     if (loadFile(timelineFileName, data) == LoadResult::NotFound) return true;
     const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+    std::vector<TimelineEntry> entries;
     for (const std::string& line : readTimelineLines(text)) {
         TimelineEntry entry;
-        if (!parseTimelineEntry(line, entry)) continue;
+        if (parseTimelineEntry(line, entry)) entries.push_back(std::move(entry));
+    }
+    const int total = static_cast<int>(entries.size());
+    if (progress) progress(0, total);
+    for (int i = 0; i < total; ++i) {
         std::unique_ptr<Effect> effect;
-        const EffectBuild result = buildTimelineEffect(entry, UnavailableKindPolicy::SkipLine, effect);
+        EffectSource source;
+        const EffectBuild result = buildRecordedEffect(entries[static_cast<size_t>(i)], effect, source);
         if (result == EffectBuild::ScriptFailed) return false;
-        if (result == EffectBuild::Built) g_demoTimeline.effects.push_back(std::move(effect));
+        if (result == EffectBuild::Built) {
+            timeline.effects.push_back(std::move(effect));
+            timeline.sources.push_back(std::move(source));
+        }
+        if (progress) progress(i + 1, total);
     }
     return true;
+}
+
+bool buildTimeline(std::string_view timelineFileName, const TimelineProgress& progress) {
+    createRenderTargets();
+    loadGlyphMeshes();
+    return buildTimelineEffects(timelineFileName, g_demoTimeline, progress);
 }
 
 // [SECTION] Running

@@ -16,8 +16,9 @@
 // key naming the effect kind; everything after that line feed is the script.
 //
 // Rules:
-// - Nothing is removed from the timeline while the program runs; effects
-//   render in the order of their lines.
+// - Nothing is removed from the timeline while the program runs, except by
+//   hot reload (shell/hot_reload.h), which replaces effects or the whole
+//   list between two frames; effects render in the order of their lines.
 // - Data problems that only lose a line are quiet (a missing effect file
 //   shows the data pack's message, a first line without `code` nothing).
 //   An effect kind that names no class of this build shows one message and
@@ -28,11 +29,14 @@
 //   created (get-or-create, render size, GL_RGBA) when the line is read.
 #pragma once
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "datapack/datapack.h"
 #include "gfx/mesh.h"
 #include "script/effect.h"
 
@@ -46,9 +50,20 @@ struct TimelineEntry {
     std::vector<std::string> outNames;  // only the first is the effect's textureOut
 };
 
+// Where one effect of the timeline came from: its line, every file its
+// build read (effect file, curves, meshes, materials, images, in order) and
+// every message the build showed, so that a change to one of those files can
+// rebuild it and tell new complaints from old ones.
+struct EffectSource {
+    TimelineEntry entry;
+    std::vector<FileRead> reads;
+    std::vector<std::string> messages;  // "CAPTION: text"
+};
+
 // The ordered effects of the demo, one per built timeline line.
 struct DemoTimeline {
     std::vector<std::unique_ptr<Effect>> effects;
+    std::vector<EffectSource> sources;  // one per effect, in the same order
 };
 
 inline DemoTimeline g_demoTimeline;
@@ -133,12 +148,25 @@ bool compileEffect(Effect& effect, const TimelineEntry& entry, std::string_view 
 // each missing file). Part of buildTimeline.
 void loadGlyphMeshes();
 
+// Told how far a build is: `built` of `total` named lines done; called with
+// 0 before the first line and after every line.
+using TimelineProgress = std::function<void(int built, int total)>;
+
+// Builds and appends the effect of every line of the timeline file to
+// timeline, each with its source. A missing timeline file (or an empty name)
+// adds nothing. False at the first script error (its message shown).
+bool buildTimelineEffects(std::string_view timelineFileName, DemoTimeline& timeline,
+                          const TimelineProgress& progress = {});
+
 // The start-up build into g_demoTimeline: creates the render targets, loads
-// the glyph mesh sets, then builds and appends the effect of every line of
-// the timeline file. A missing timeline file (or an empty name) gives an
-// empty timeline. False at the first script error (its message shown); the
-// caller ends the process.
-bool buildTimeline(std::string_view timelineFileName);
+// the glyph mesh sets, then buildTimelineEffects. False at the first script
+// error (its message shown); the caller ends the process.
+bool buildTimeline(std::string_view timelineFileName, const TimelineProgress& progress = {});
+
+// buildTimelineEffect (skipping unavailable kinds) with every file the
+// build read and every message it showed recorded into source: how a changed file rebuilds one effect
+// without touching the timeline until the caller takes the result.
+EffectBuild buildRecordedEffect(const TimelineEntry& entry, std::unique_ptr<Effect>& effect, EffectSource& source);
 
 // [SECTION] Running
 

@@ -17,7 +17,8 @@ const char* const kPlayerUsage =
     "  --capture DIR         render frames to DIR/frame_000000.png ... instead of playing\n"
     "  --capture OUT.mp4     the same as a video (.mp4, .mkv, .webm) with the music, through ffmpeg\n"
     "  --capture-rate N      frames per demo second when capturing (default 60)\n"
-    "  --from T, --to T      capture from demo time T (default: demoStartTime) to T (default 301)\n"
+    "  --start T             start playback (and the music) at demo time T instead of demoStartTime\n"
+    "  --from T, --to T      capture from demo time T (default: the start time) to T (default 301)\n"
     "  --check               build everything up to the first frame headless, then exit\n"
     "  --jump-marks T,T,...  demo times that keypad plus and minus glide to (with rewind 1)\n"
     "  --resolution WxH      output size, whatever the config file says\n"
@@ -100,14 +101,14 @@ bool parseCommandLine(int argc, const char* const* argv, PlayerOptions& options,
                 return false;
             }
             options.captureRate = static_cast<int>(rate);
-        } else if (arg == "--from" || arg == "--to") {
+        } else if (arg == "--from" || arg == "--to" || arg == "--start") {
             if (!needValue()) return false;
             float time = 0.0f;
             if (!parseFloat(argv[++i], time)) {
                 error = std::string(arg) + " takes a time in seconds";
                 return false;
             }
-            (arg == "--from" ? options.captureFrom : options.captureTo) = time;
+            (arg == "--from" ? options.captureFrom : arg == "--to" ? options.captureTo : options.start) = time;
         } else if (arg == "--check") {
             options.check = true;
         } else if (arg == "--debug-log") {

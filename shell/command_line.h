@@ -14,6 +14,7 @@ struct PlayerOptions {
     int captureRate = 60;             // --capture-rate N: frames per demo second
     std::optional<float> captureFrom; // --from T (default: demoStartTime)
     std::optional<float> captureTo;   // --to T (default: 301)
+    std::optional<float> start;       // --start T: playback starts at T instead of demoStartTime
     bool check = false;               // build everything up to the first frame, then exit
     bool debugLog = false;            // --debug-log: diagnostics on stderr
     std::vector<float> jumpMarks;     // --jump-marks T,T,...: keypad plus/minus glide targets

@@ -30,6 +30,7 @@
 #include "shell/demo_config.h"
 #include "shell/demo_description.h"
 #include "shell/frame_capture.h"
+#include "shell/hot_reload.h"
 #include "shell/outline_font.h"
 #include "shell/presentation.h"
 #include "shell/setup_dialog.h"
@@ -199,10 +200,12 @@ struct FpsCounter {
 enum class LoopEnd { Finished, WindowClosed };
 
 std::function<void(const PassReport&)> g_passHook;
+std::function<void(const LoadingReport&)> g_loadingHook;
 
-// comments: the editor, or null without `comments 1`.
+// comments: the editor, or null without `comments 1`; reload: null unless
+// the makers' mode watches the files.
 LoopEnd runMainLoop(const DemoConfig& config, platform::Music* music, const std::vector<float>& jumpMarks,
-                    CommentEditor* comments) {
+                    CommentEditor* comments, HotReload* reload) {
     FpsCounter fps;
     fps.startTick = platform::ticksMs();
     DemoClock clock;
@@ -231,6 +234,8 @@ LoopEnd runMainLoop(const DemoConfig& config, platform::Music* music, const std:
             fps.count(now);
         }
 
+        // Between frames, so no effect is replaced while it draws.
+        if (reload) reload->pass(now);
         const bool render = now != lastRenderTick;
         if (render) {
             lastRenderTick = platform::ticksMs();
@@ -248,8 +253,10 @@ LoopEnd runMainLoop(const DemoConfig& config, platform::Music* music, const std:
                 clock.setJumpMarks(jumpMarksWith(jumpMarks, comments));
             }
         }
+        if (reload && render) reload->drawNotice();
         platform::swapWindow();
-        if (g_passHook) g_passHook({passNumber, now, pass.demoTime, clock.paused()});
+        if (g_passHook)
+            g_passHook({passNumber, now, pass.demoTime, clock.paused(), reload ? reload->noticeLines() : std::vector<std::string>{}});
 
         if (events.quitRequested || platform::keyDown(platform::Key::Escape)) return LoopEnd::Finished;
         if (!(kDemoEndTime + 1.0f > pass.demoTime)) return LoopEnd::Finished;
@@ -351,6 +358,7 @@ StartupConfig settleStartupConfig(DemoConfig& config, const PlayerOptions& optio
     if (!readDemoDescription(config)) return StartupConfig::Fatal;
     applySetupOptions(options, config);
     applyCommandLineSwitches(options.switchText, config);
+    if (options.start) config.demoStartTime = *options.start;
     // A headless run has no screen to fill.
     if (options.headless) config.fullscreen = false;
     const platform::DisplayMode desktop = platform::desktopSize();
@@ -369,7 +377,13 @@ StartupConfig settleStartupConfig(DemoConfig& config, const PlayerOptions& optio
 // demo cannot be played.
 bool setUpResources(const DemoConfig& config) {
     createSharedTextures();
-    if (!buildTimeline(config.timelineFileName)) return false;
+    // The window shows how far the build is instead of standing still.
+    const auto showProgress = [](int built, int total) {
+        drawLoadingBar(total > 0 ? static_cast<float>(built) / static_cast<float>(total) : 1.0f, g_renderGeometry);
+        if (g_loadingHook) g_loadingHook({built, total});
+        platform::swapWindow();
+    };
+    if (!buildTimeline(config.timelineFileName, showProgress)) return false;
     createOutlineFont();
     return true;
 }
@@ -386,6 +400,7 @@ void shutDown(const DemoConfig& config, std::unique_ptr<platform::Music>& music)
 }  // namespace
 
 void setPassHook(std::function<void(const PassReport&)> hook) { g_passHook = std::move(hook); }
+void setLoadingHook(std::function<void(const LoadingReport&)> hook) { g_loadingHook = std::move(hook); }
 
 int runDemoPlayer(int argc, const char* const* argv) {
     PlayerOptions options;
@@ -416,7 +431,7 @@ int runDemoPlayer(int argc, const char* const* argv) {
     // A fresh start, also when a process plays more than once (tests).
     g_demoConfig = DemoConfig{};
     g_renderGeometry = RenderGeometry{};
-    g_demoTimeline.effects.clear();
+    g_demoTimeline = DemoTimeline{};
     resetDataPack();
     platform::enableDebugLog(options.debugLog);
     registerEffectClasses();
@@ -476,8 +491,13 @@ int runDemoPlayer(int argc, const char* const* argv) {
     } else if (capturing) {
         if (!runCapture(config, options, music.get(), editor)) status = kExitStartupEnded;
     } else {
+        // The makers' mode on plain files: edits show while the demo plays.
+        std::error_code ignored;
+        std::optional<HotReload> reload;
+        if (config.rewind && std::filesystem::is_regular_file(config.timelineFileName, ignored))
+            reload.emplace(config.timelineFileName);
         if (music) music->setPaused(false);
-        const LoopEnd end = runMainLoop(config, music.get(), options.jumpMarks, editor);
+        const LoopEnd end = runMainLoop(config, music.get(), options.jumpMarks, editor, reload ? &*reload : nullptr);
         // However the loop ended, no note typed is lost.
         if (comments) saveComments(comments->comments(), config.buildRevision);
         if (end == LoopEnd::WindowClosed) {

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 // Exit statuses of the player.
 enum ExitStatus : int {
@@ -20,9 +22,21 @@ struct PassReport {
     uint32_t nowMs = 0;   // the tick the pass read
     float demoTime = 0.0f;
     bool paused = false;
+    std::vector<std::string> reloadNotice;  // the hot-reload lines shown over the picture; empty when none
 };
 
 // Called at the end of every main-loop pass (after the swap), before the
 // loop decides whether to end; it may inject input (platform/input.h) or
 // sleep to slow the loop. An empty hook removes it.
 void setPassHook(std::function<void(const PassReport&)> hook);
+
+// Start-up progress while the timeline builds: `built` of `total` effect
+// lines done (0 of total before the first).
+struct LoadingReport {
+    int built = 0;
+    int total = 0;
+};
+
+// Called each time the loading bar is drawn, before it is shown; the bar is
+// in the window's back buffer then. An empty hook removes it.
+void setLoadingHook(std::function<void(const LoadingReport&)> hook);

@@ -43,3 +43,28 @@ void presentFrame(float outputAspect, const RenderGeometry& geometry) {
     bindTextureOrNone(screen, GL_CLAMP_TO_EDGE, GL_LINEAR);
     drawViewportQuad();
 }
+
+void drawLoadingBar(float done, const RenderGeometry& geometry) {
+    constexpr float kLeft = -0.6f, kRight = 0.6f, kHalfHeight = 0.03f;
+    done = done < 0.0f ? 0.0f : (done > 1.0f ? 1.0f : done);
+    resetMatrices();
+    glViewport(0, 0, geometry.outputWidth, geometry.outputHeight);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    const auto rectangle = [](float left, float right) {
+        glBegin(GL_QUADS);
+        glVertex2f(left, -kHalfHeight);
+        glVertex2f(right, -kHalfHeight);
+        glVertex2f(right, kHalfHeight);
+        glVertex2f(left, kHalfHeight);
+        glEnd();
+    };
+    glColor4f(0.25f, 0.25f, 0.25f, 1.0f);
+    rectangle(kLeft, kRight);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    if (done > 0.0f) rectangle(kLeft, kLeft + (kRight - kLeft) * done);
+}

@@ -25,3 +25,8 @@ void beginFrame(const RenderGeometry& geometry);
 // Copies the frame buffer into "screen" and draws it letterboxed into the
 // window (output size), leaving identity matrices behind.
 void presentFrame(float outputAspect, const RenderGeometry& geometry);
+
+// The start-up progress bar: the whole window black with a grey track across
+// its middle (x -0.6 .. 0.6, y -0.03 .. 0.03 of the window) filled white
+// from the left by `done` (0 .. 1, clamped). Leaves identity matrices.
+void drawLoadingBar(float done, const RenderGeometry& geometry);

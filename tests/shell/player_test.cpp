@@ -99,6 +99,8 @@ TEST(Player, StartupOutcomes) {
         {"JumpMarkInfinite", "", true, "--jump-marks inf", 2, "--jump-marks takes times in seconds"},
         {"JumpMarkEmptyPiece", "", true, "--jump-marks 1,,2", 2, "--jump-marks takes times in seconds"},
         {"FromNaN", "", true, "--from nan", 2, "--from takes a time in seconds"},
+        {"StartNaN", "", true, "--start nan", 2, "--start takes a time in seconds"},
+        {"StartMissing", "", true, "--start", 2, "--start needs a value"},
         {"CaptureRateNaN", "", true, "--capture-rate nan", 2, "--capture-rate"},
         // No glyph meshes: three of their 188 messages, the rest summed up.
         {"ManyMissingFilesSummedUp", "", true, "--check", 0,
