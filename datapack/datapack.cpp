@@ -49,7 +49,7 @@ std::string notFoundText(std::string_view name) {
 void reportNotFound(std::string_view name) {
     const std::string text = notFoundText(name);
     if (g_dataPack.capped && ++g_dataPack.notFoundCount > kNotFoundMessagesShown)
-        std::fprintf(stderr, "%s: %s", kNotFoundCaption, text.c_str());
+        platform::showMessageOnStderr(kNotFoundCaption, text);
     else
         platform::showMessage(kNotFoundCaption, text, platform::MessageIcon::Error);
 }

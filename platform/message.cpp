@@ -49,6 +49,11 @@ void logMessage(const std::string& caption, const std::string& text) {
         toStderr(caption, text);
 }
 
+void showMessageOnStderr(const std::string& caption, const std::string& text) {
+    if (g_recording) g_recorded.push_back(caption + ": " + text);
+    toStderr(caption, text);
+}
+
 void startRecordingMessages() {
     g_recording = true;
     g_recorded.clear();

@@ -39,4 +39,8 @@ std::vector<std::string> stopRecordingMessages();
 // set, otherwise to stderr as "CAPTION: text".
 void logMessage(const std::string& caption, const std::string& text);
 
+// A message held back from the viewer (one of many alike): recorded like any
+// shown message, written to stderr as "CAPTION: text", never a box or the hook.
+void showMessageOnStderr(const std::string& caption, const std::string& text);
+
 }  // namespace platform
