@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/contact_sheet.h"
+#include "tools/frame_compare.h"
 #include "tools/generate.h"
 #include "tools/inspect_geometry.h"
 #include "tools/inspect_image.h"
@@ -35,6 +36,8 @@ constexpr Command kCommands[] = {
      "compile and run an effect's script as the timeline does, then print variables", runScriptCommand},
     {"sheet", "FRAMES_DIR OUT.png [--columns N] [--width W]", "lay captured frames out on one contact sheet",
      tools::runSheetCommand},
+    {"compare", "A B [--tolerance N]", "largest channel difference of two PNG files or two frame directories",
+     tools::runCompareCommand},
 };
 
 void printUsage(FILE* out) {
