@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kCalibrationPasses = 30;
+constexpr int kCalibrationPasses = 20;
 
 using Clock = std::chrono::steady_clock;
 
@@ -46,18 +46,31 @@ double timePass(Pass pass) {
     return msSince(start) / kCalibrationPasses;
 }
 
-// A private texture, so no registry texture an effect reads is touched.
-PassCosts calibrate(const RenderGeometry& geometry) {
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    std::vector<unsigned char> pixels(static_cast<size_t>(geometry.renderWidth) * geometry.renderHeight * 4);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 7 / 3);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, geometry.renderWidth, geometry.renderHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 pixels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+// A render-size texture of its own, so no registry texture an effect reads
+// is touched. Leaves it bound to unit 0.
+struct CalibrationTexture {
+    GLuint id = 0;
+    explicit CalibrationTexture(const RenderGeometry& geometry) {
+        glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        std::vector<unsigned char> pixels(static_cast<size_t>(geometry.renderWidth) * geometry.renderHeight * 4);
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 7 / 3);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, geometry.renderWidth, geometry.renderHeight, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, pixels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
+    ~CalibrationTexture() {
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteTextures(1, &id);
+    }
+    CalibrationTexture(const CalibrationTexture&) = delete;
+    CalibrationTexture& operator=(const CalibrationTexture&) = delete;
+};
 
+// The bare passes, each alone over the render-size viewport.
+PassCosts calibrate(const RenderGeometry& geometry, bool quadOnly) {
+    const CalibrationTexture texture(geometry);
     glViewport(0, 0, geometry.renderWidth, geometry.renderHeight);
     resetMatrices();
     glDisable(GL_DEPTH_TEST);
@@ -66,14 +79,14 @@ PassCosts calibrate(const RenderGeometry& geometry) {
     PassCosts costs;
     glDisable(GL_BLEND);
     costs.quad = timePass([] { drawViewportQuad(); });
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    costs.blendedQuad = timePass([] { drawViewportQuad(); });
-    glDisable(GL_BLEND);
-    costs.copy = timePass([&] { glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, geometry.renderWidth, geometry.renderHeight); });
-
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDeleteTextures(1, &texture);
+    if (!quadOnly) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        costs.blendedQuad = timePass([] { drawViewportQuad(); });
+        glDisable(GL_BLEND);
+        costs.copy = timePass(
+            [&] { glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, geometry.renderWidth, geometry.renderHeight); });
+    }
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     return costs;
 }
@@ -175,15 +188,18 @@ void writeBreakdown(const std::vector<float>& times, float outputAspect, platfor
 }  // namespace
 
 void runFrameBenchmark(float outputAspect, double from, double to, platform::Music* music, std::FILE* out) {
-    const PassCosts costs = calibrate(g_renderGeometry);
+    const PassCosts costs = calibrate(g_renderGeometry, false);
     std::fprintf(out, "benchmark: render size %d x %d, output %d x %d, %d frames per demo second\n",
                  g_renderGeometry.renderWidth, g_renderGeometry.renderHeight, g_renderGeometry.outputWidth,
                  g_renderGeometry.outputHeight, kBenchmarkFramesPerSecond);
     std::fprintf(out, "bare full-screen passes: textured quad %.2f ms, blended quad %.2f ms, copy to texture %.2f ms\n",
                  costs.quad, costs.blendedQuad, costs.copy);
-    std::fprintf(out, "%15s %7s %9s %8s %7s  %s\n", "scene (s)", "frames", "ms/frame", "fps", "quads", "effects");
+    std::fprintf(out, "(each scene's quads: its frame time over a bare quad timed just before and after it)\n");
+    std::fprintf(out, "%15s %7s %9s %8s %7s %7s  %s\n", "scene (s)", "frames", "ms/frame", "fps", "quad ms", "quads",
+                 "effects");
 
     double totalMs = 0.0;
+    double totalQuads = 0.0;
     size_t totalFrames = 0;
     for (const Scene& scene : scenesOf(g_demoTimeline, from, to)) {
         const std::vector<float> times = frameTimes(scene);
@@ -192,21 +208,26 @@ void runFrameBenchmark(float outputAspect, double from, double to, platform::Mus
             if (effectActiveAt(*effect, times.front())) effects += (effects.empty() ? "" : " ") + shortName(effect->name());
 
         playFrame(outputAspect, music, times.front());  // warm-up: first draws compile the GL's state
+        // The machine's load may change while the benchmark runs: the quad
+        // is timed next to the scene it measures.
+        double quadMs = calibrate(g_renderGeometry, true).quad;
         const Clock::time_point start = Clock::now();
         for (const float time : times) playFrame(outputAspect, music, time);
         const double sceneMs = msSince(start);
+        quadMs = (quadMs + calibrate(g_renderGeometry, true).quad) / 2.0;
         const double frameMs = sceneMs / static_cast<double>(times.size());
         const double fps = 1000.0 / frameMs;
-        std::fprintf(out, "%6.1f - %6.1f %7zu %9.2f %8.1f %7.1f  %s\n", scene.from, scene.to, times.size(), frameMs,
-                     fps, frameMs / costs.quad, effects.empty() ? "(none)" : effects.c_str());
+        std::fprintf(out, "%6.1f - %6.1f %7zu %9.2f %8.1f %7.2f %7.1f  %s\n", scene.from, scene.to, times.size(),
+                     frameMs, fps, quadMs, frameMs / quadMs, effects.empty() ? "(none)" : effects.c_str());
         std::fflush(out);
-        if (fps < kBenchmarkTargetFps) writeBreakdown(times, outputAspect, music, costs.quad, out);
+        if (fps < kBenchmarkTargetFps) writeBreakdown(times, outputAspect, music, quadMs, out);
         totalMs += sceneMs;
         totalFrames += times.size();
+        totalQuads += sceneMs / quadMs;
     }
     if (totalFrames > 0) {
         const double frameMs = totalMs / static_cast<double>(totalFrames);
-        std::fprintf(out, "%15s %7zu %9.2f %8.1f %7.1f\n", "all", totalFrames, frameMs, 1000.0 / frameMs,
-                     frameMs / costs.quad);
+        std::fprintf(out, "%15s %7zu %9.2f %8.1f %7s %7.1f\n", "all", totalFrames, frameMs, 1000.0 / frameMs, "",
+                     totalQuads / static_cast<double>(totalFrames));
     }
 }
