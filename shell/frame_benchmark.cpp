@@ -10,6 +10,8 @@
 #include "gfx/gl.h"
 #include "gfx/render_geometry.h"
 #include "gfx/texture.h"
+#include "platform/clock.h"
+#include "platform/input.h"
 #include "platform/music.h"
 #include "platform/window.h"
 #include "script/timeline.h"
@@ -137,14 +139,16 @@ void followMusic(platform::Music* music, float time) {
 
 constexpr float kFrameStep = 1.0f / kBenchmarkFramesPerSecond;
 
-// One frame as the live loop renders it, finished.
-void playFrame(float outputAspect, platform::Music* music, float time) {
+// One frame as the live loop renders it, finished. False when a quit
+// request (SIGINT, SIGTERM) came in.
+bool playFrame(float outputAspect, platform::Music* music, float time) {
     followMusic(music, time);
     beginFrame(g_renderGeometry);
     renderActiveEffects(time, kFrameStep);
     presentFrame(outputAspect, g_renderGeometry);
     platform::swapWindow();
     glFinish();
+    return !platform::pollEvents(platform::ticksMs()).quitRequested;
 }
 
 // Plays the scene again with glFinish around every effect and the
@@ -212,7 +216,12 @@ void runFrameBenchmark(float outputAspect, double from, double to, platform::Mus
         // is timed next to the scene it measures.
         double quadMs = calibrate(g_renderGeometry, true).quad;
         const Clock::time_point start = Clock::now();
-        for (const float time : times) playFrame(outputAspect, music, time);
+        bool quit = false;
+        for (const float time : times) quit = quit || !playFrame(outputAspect, music, time);
+        if (quit) {
+            std::fprintf(out, "benchmark: interrupted\n");
+            return;
+        }
         const double sceneMs = msSince(start);
         quadMs = (quadMs + calibrate(g_renderGeometry, true).quad) / 2.0;
         const double frameMs = sceneMs / static_cast<double>(times.size());

@@ -22,7 +22,7 @@ namespace platform {
 class Music;
 }
 
-inline constexpr int kBenchmarkFramesPerSecond = 4;  // demo frames rendered per second of demo time
+inline constexpr int kBenchmarkFramesPerSecond = 1;  // demo frames rendered per second of demo time
 inline constexpr double kBenchmarkTargetFps = 24.0;
 
 // Plays demo time [from, to) of g_demoTimeline scene by scene and writes
