@@ -26,7 +26,7 @@ constexpr int kMaxLoops = 256;
 
 void glow::render(float time, float timeStep) {
     if (!runFrameScript(time, timeStep)) return;
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_SCISSOR_BIT);
 
     // Bright pass of the input into the lower-left 256 x 256 pixels.
     glDisable(GL_BLEND);
@@ -89,14 +89,18 @@ void glow::render(float time, float timeStep) {
             }
         }
         copyToTexture(kGlowSize, kGlowSize, "glow");
+        // Only the glow square was drawn since the full clear above.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, kGlowSize, kGlowSize);
         glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
         bindTextureOrNone(glowTexture, GL_CLAMP_TO_EDGE, GL_LINEAR);
     }
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
 
-    // Composite of input (unit 0) and glow (unit 1) over the render size.
-    glClear(GL_COLOR_BUFFER_BIT);
+    // Composite of input (unit 0) and glow (unit 1) over the render size,
+    // opaque: it covers all the glow passes drew (the rest is still clear).
     glViewport(0, 0, g_renderGeometry.renderWidth, g_renderGeometry.renderHeight);
     resetMatrices();
     gl::ActiveTextureARB(GL_TEXTURE1_ARB);

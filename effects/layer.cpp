@@ -1,10 +1,13 @@
 #include "effects/layer.h"
 
+#include <array>
+#include <cmath>
 #include <string>
 
 #include "gfx/camera.h"
 #include "gfx/gl.h"
 #include "gfx/gpu_program.h"
+#include "gfx/render_geometry.h"
 #include "gfx/render_target.h"
 #include "gfx/texture.h"
 
@@ -21,6 +24,87 @@ const GpuProgram& blendProgram(int mode) {
         case kAdd: return programs.blendAdd;
         default: return programs.blendSub;
     }
+}
+
+// True when the viewport is the render size at the origin: only then is a
+// full-viewport draw of a frame-buffer copy the picture it was copied from.
+bool viewportIsRenderSize() {
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    return viewport[0] == 0 && viewport[1] == 0 && viewport[2] == g_renderGeometry.renderWidth &&
+           viewport[3] == g_renderGeometry.renderHeight;
+}
+
+// True when the quad (corners in drawing order), drawn with the current
+// matrices into a width x height viewport, covers every pixel centre of it
+// with nothing able to drop a fragment: then clearing the target first
+// changes no pixel. Errs on the side of false.
+bool quadCoversViewport(const std::array<Vec3, 4>& corners, int width, int height) {
+    if (glIsEnabled(GL_CULL_FACE) || glIsEnabled(GL_ALPHA_TEST) || glIsEnabled(GL_STENCIL_TEST) ||
+        glIsEnabled(GL_SCISSOR_TEST) || glIsEnabled(GL_CLIP_PLANE0))
+        return false;
+    GLint polygonMode[2] = {};
+    glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+    if (polygonMode[0] != GL_FILL || polygonMode[1] != GL_FILL) return false;
+    float modelview[16];
+    float projection[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    std::array<Vec2, 4> screen;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const float in[4] = {corners[i].x, corners[i].y, corners[i].z, 1.0f};
+        float eye[4];
+        float clip[4];
+        for (int row = 0; row < 4; ++row) {
+            eye[row] = 0.0f;
+            for (int k = 0; k < 4; ++k) eye[row] += modelview[k * 4 + row] * in[k];
+        }
+        for (int row = 0; row < 4; ++row) {
+            clip[row] = 0.0f;
+            for (int k = 0; k < 4; ++k) clip[row] += projection[k * 4 + row] * eye[k];
+        }
+        // In front and between the depth planes at every corner, so on the
+        // whole (planar) quad: nothing of it is clipped away.
+        const float w = clip[3];
+        if (!(w > 1e-6f) || !(clip[2] >= -w && clip[2] <= w)) return false;
+        screen[i] = {clip[0] / w, clip[1] / w};
+    }
+    // Convex (either winding): the fan of two triangles GL draws is the quad.
+    float sign = 0.0f;
+    for (size_t i = 0; i < 4; ++i) {
+        const Vec2 a = screen[i];
+        const Vec2 b = screen[(i + 1) % 4];
+        const Vec2 c = screen[(i + 2) % 4];
+        const float turn = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+        if (!(std::fabs(turn) > 1e-6f) || turn * sign < 0.0f) return false;
+        sign = turn;
+    }
+    // The outermost pixel centres, a quarter pixel further out for rounding.
+    const float insetX = 1.0f - 0.25f / static_cast<float>(width);
+    const float insetY = 1.0f - 0.25f / static_cast<float>(height);
+    for (const Vec2 point : {Vec2{-insetX, -insetY}, Vec2{insetX, -insetY}, Vec2{insetX, insetY}, Vec2{-insetX, insetY}}) {
+        for (size_t i = 0; i < 4; ++i) {
+            const Vec2 a = screen[i];
+            const Vec2 b = screen[(i + 1) % 4];
+            const float side = (b.x - a.x) * (point.y - a.y) - (b.y - a.y) * (point.x - a.x);
+            if (!(side * sign > 0.0f)) return false;
+        }
+    }
+    return true;
+}
+
+// The layer's quad; its image mirrored left to right (texture u 1 at bottomLeft).
+void drawLayerQuad(const Vec3& bottomLeft, const Vec3& bottomRight, const Vec3& topRight, const Vec3& topLeft) {
+    glBegin(GL_QUADS);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex3f(bottomLeft.x, bottomLeft.y, bottomLeft.z);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex3f(bottomRight.x, bottomRight.y, bottomRight.z);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex3f(topRight.x, topRight.y, topRight.z);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex3f(topLeft.x, topLeft.y, topLeft.z);
+    glEnd();
 }
 
 }  // namespace
@@ -46,15 +130,14 @@ void layer::render(float time, float timeStep) {
     g_camera.direction = g_camera.lookAt - g_camera.position;
     normalize(g_camera.direction);
 
-    for (int i = 0; i < numLayers; ++i) drawLayer(i);
+    const bool fullViewport = viewportIsRenderSize();
+    for (int i = 0; i < numLayers; ++i) drawLayer(i, i == numLayers - 1, fullViewport);
 
     glPopAttrib();
     copyToTextureOut();
 }
 
-void layer::drawLayer(int index) {
-    copyToTexture(0, 0, kMidTexture);
-
+void layer::drawLayer(int index, bool lastLayer, bool fullViewport) {
     Vec3 pos;
     Vec3 scale{1.0f, 1.0f, 1.0f};
     Vec3 rot;
@@ -82,6 +165,15 @@ void layer::drawLayer(int index) {
     getTextureName("layerTexture", textureName, index);
     getIntAt("layer3D", placedWithCamera, index);
 
+    // A mode 0 layer over an uncleared full viewport blends straight onto the
+    // picture that the base pass would repaint from "midTexture".
+    const bool repaintBase = blendMode == kAlpha && (clear != 0 || !fullViewport);
+    const bool readsMidTexture =
+        repaintBase || (blendMode >= kMultiply && blendMode <= kSubtract) || textureName == kMidTexture;
+    // Between two layers of one render no other effect runs, so only the
+    // last copy can be seen outside this layer: it stays for later readers.
+    if (readsMidTexture || lastLayer) copyToTexture(0, 0, kMidTexture);
+
     if (clear != 0) glClear(GL_COLOR_BUFFER_BIT);
 
     if (placedWithCamera != 0) {
@@ -98,35 +190,30 @@ void layer::drawLayer(int index) {
     // The target only stages the layer's image: drawn plain (white, no
     // blending), so colour and opacity act once, in the composite, and an
     // earlier mode 0 layer's blending cannot premultiply it.
+    const bool quadFillsTarget = quadCoversViewport({bottomLeft, bottomRight, topRight, topLeft},
+                                                    g_floatTarget.width, g_floatTarget.height);
     bindRenderTarget(g_floatTarget);
     glPushAttrib(GL_VIEWPORT_BIT | GL_ENABLE_BIT);
     glViewport(0, 0, g_floatTarget.width, g_floatTarget.height);
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (!quadFillsTarget) glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_BLEND);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     bindTextureOrNone(textureName, GL_REPEAT, GL_LINEAR);
-    glBegin(GL_QUADS);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex3f(bottomLeft.x, bottomLeft.y, bottomLeft.z);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex3f(bottomRight.x, bottomRight.y, bottomRight.z);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex3f(topRight.x, topRight.y, topRight.z);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex3f(topLeft.x, topLeft.y, topLeft.z);
-    glEnd();
+    drawLayerQuad(bottomLeft, bottomRight, topRight, topLeft);
     glPopAttrib();
     bindDefaultFramebuffer();
     resetMatrices();
 
     const Texture* midTexture = findTexture(kMidTexture);
     if (blendMode == kAlpha) {
-        // The base repaints the screen as it was, untinted by the layer colour.
         glEnable(GL_TEXTURE_2D);
-        glDisable(GL_BLEND);
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-        if (midTexture) setTextureParams(*midTexture, GL_REPEAT, GL_LINEAR);
-        drawViewportQuad();
+        if (repaintBase) {
+            // The base repaints the screen as it was, untinted by the layer colour.
+            glDisable(GL_BLEND);
+            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+            if (midTexture) setTextureParams(*midTexture, GL_REPEAT, GL_LINEAR);
+            drawViewportQuad();
+        }
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glColor4f(colour.x, colour.y, colour.z, alpha);

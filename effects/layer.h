@@ -56,5 +56,7 @@ public:
 
 private:
     // Draws layer `index` into the float target and composites it.
-    void drawLayer(int index);
+    // `lastLayer`: the render's last layer, whose "midTexture" copy outlives
+    // the render; `fullViewport`: the viewport is the render size.
+    void drawLayer(int index, bool lastLayer, bool fullViewport);
 };

@@ -256,9 +256,12 @@ bool buildTimeline(std::string_view timelineFileName, const TimelineProgress& pr
 
 // [SECTION] Running
 
+bool effectActiveAt(const Effect& effect, float time) {
+    const float end = effect.start + effect.length;
+    return effect.start <= time && time < end;
+}
+
 void renderActiveEffects(DemoTimeline& timeline, float time, float timeStep) {
-    for (const std::unique_ptr<Effect>& effect : timeline.effects) {
-        const float end = effect->start + effect->length;
-        if (effect->start <= time && time < end) effect->render(time, timeStep);
-    }
+    for (const std::unique_ptr<Effect>& effect : timeline.effects)
+        if (effectActiveAt(*effect, time)) effect->render(time, timeStep);
 }

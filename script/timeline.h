@@ -170,9 +170,12 @@ EffectBuild buildRecordedEffect(const TimelineEntry& entry, std::unique_ptr<Effe
 
 // [SECTION] Running
 
-// Renders, in order, every effect of timeline with start <= time and
-// time < start + length (32-bit float arithmetic). Inactive effects do not
-// run their scripts.
+// True when effect draws at demo time `time`: start <= time and
+// time < start + length (32-bit float arithmetic).
+bool effectActiveAt(const Effect& effect, float time);
+
+// Renders, in order, every effect of timeline active at time
+// (effectActiveAt). Inactive effects do not run their scripts.
 void renderActiveEffects(DemoTimeline& timeline, float time, float timeStep);
 
 // The same for g_demoTimeline, once per frame from the main loop.

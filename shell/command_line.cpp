@@ -20,6 +20,7 @@ const char* const kPlayerUsage =
     "  --start T             start playback (and the music) at demo time T instead of demoStartTime\n"
     "  --from T, --to T      capture from demo time T (default: the start time) to T (default 301)\n"
     "  --check               build everything up to the first frame headless, then exit\n"
+    "  --benchmark           play each scene from --from to --to headless and print its frames per second\n"
     "  --jump-marks T,T,...  demo times that keypad plus and minus glide to (with rewind 1)\n"
     "  --resolution WxH      output size, whatever the config file says\n"
     "  --aspect A            output aspect in fullscreen: 16:9, 16:10, 4:3, 5:4 or 10:16\n"
@@ -111,6 +112,8 @@ bool parseCommandLine(int argc, const char* const* argv, PlayerOptions& options,
             (arg == "--from" ? options.captureFrom : arg == "--to" ? options.captureTo : options.start) = time;
         } else if (arg == "--check") {
             options.check = true;
+        } else if (arg == "--benchmark") {
+            options.benchmark = true;
         } else if (arg == "--debug-log") {
             options.debugLog = true;
         } else if (arg == "--jump-marks") {

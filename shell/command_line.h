@@ -16,6 +16,7 @@ struct PlayerOptions {
     std::optional<float> captureTo;   // --to T (default: 301)
     std::optional<float> start;       // --start T: playback starts at T instead of demoStartTime
     bool check = false;               // build everything up to the first frame, then exit
+    bool benchmark = false;           // --benchmark: frames per second of each scene, headless
     bool debugLog = false;            // --debug-log: diagnostics on stderr
     std::vector<float> jumpMarks;     // --jump-marks T,T,...: keypad plus/minus glide targets
     // The setup dialog's choices, applied before it shows them.

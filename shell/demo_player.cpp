@@ -29,6 +29,7 @@
 #include "shell/demo_clock.h"
 #include "shell/demo_config.h"
 #include "shell/demo_description.h"
+#include "shell/frame_benchmark.h"
 #include "shell/frame_capture.h"
 #include "shell/hot_reload.h"
 #include "shell/outline_font.h"
@@ -427,7 +428,7 @@ int runDemoPlayer(int argc, const char* const* argv) {
         }
     }
     const bool capturing = !options.captureDir.empty();
-    if (options.check || capturing) options.headless = true;
+    if (options.check || capturing || options.benchmark) options.headless = true;
     // A fresh start, also when a process plays more than once (tests).
     g_demoConfig = DemoConfig{};
     g_renderGeometry = RenderGeometry{};
@@ -488,6 +489,9 @@ int runDemoPlayer(int argc, const char* const* argv) {
     int status = kExitOk;
     if (options.check) {
         renderFrame(config, config.demoStartTime, 0.0f);
+    } else if (options.benchmark) {
+        runFrameBenchmark(config.outputAspect, options.captureFrom.value_or(config.demoStartTime),
+                          options.captureTo.value_or(kDemoEndTime + 1.0f), music.get(), stdout);
     } else if (capturing) {
         if (!runCapture(config, options, music.get(), editor)) status = kExitStartupEnded;
     } else {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/contact_sheet.h"
+#include "tools/frame_compare.h"
 #include "tools/generate.h"
 #include "tools/inspect_geometry.h"
 #include "tools/inspect_image.h"
@@ -37,6 +38,8 @@ constexpr Command kCommands[] = {
     {"lint", "DIR", "load a demo directory as the player does and list every problem found", runLintCommand},
     {"sheet", "FRAMES_DIR OUT.png [--columns N] [--width W]", "lay captured frames out on one contact sheet",
      tools::runSheetCommand},
+    {"compare", "A B [--tolerance N]", "largest channel difference of two PNG files or two frame directories",
+     tools::runCompareCommand},
 };
 
 void printUsage(FILE* out) {

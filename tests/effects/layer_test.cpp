@@ -504,6 +504,34 @@ TEST_F(LayerDemo, ClearsAndTextureOut) {
     }
 }
 
+// [SECTION] "midTexture" for later readers
+
+// Only layers that read "midTexture" copy the screen into it, but after a
+// render it still holds the screen from before the last layer, as another
+// effect reading it by name expects: here a glow that passes its input
+// through unchanged.
+TEST_F(LayerDemo, MidTextureKeepsTheScreenBeforeTheLastLayer) {
+    Layer flatOver;
+    flatOver.texture = "flat.png";
+    Layer transparent;
+    transparent.alpha = 0.0f;
+    Script stack;
+    stack.layers = {flatOver, transparent};
+    dir.write("base.fx", effectFile(baseScript()));
+    dir.write("stack.fx", effectFile(stack));
+    dir.write("show.fx",
+              "code = glow\nfloat limitSub = 1;\nfloat limitMul = 0;\nfloat limitExp = 1;\n"
+              "string textureIn = \"midTexture\";\nfloat glowFactor = 0;\nint loops = 0;\nfloat blurSize = 0;\n"
+              "float expScreen = 0;\nfloat expGlow = 1;\nfloat mulScreen = 1;\nfloat mulGlow = 0;\n");
+    dir.write("timeline.txt",
+              "name=base.fx start=0 end=1\nname=stack.fx start=0 end=1\nname=show.fx start=0 end=1\n");
+    const auto run = testing_support::capturePlayerFrame(dir.path(), 0.5f);
+    ASSERT_EQ(run.status, 0) << run.output;
+    frames = {readPng(dir.file("frames/frame_000000.png"))};
+    ASSERT_EQ(frames[0].width, kOutputWidth);
+    EXPECT_TRUE(near(at(0, 0.0f, 0.0f), kFlat));
+}
+
 // [SECTION] Missing variables
 
 TEST_F(LayerDemo, MissingVariableStopsTheDemo) {
