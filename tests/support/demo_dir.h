@@ -17,7 +17,7 @@ inline constexpr const char* kQuietDemoConfig = "dialog 0\nmusic 0\nresolution 6
 struct TestDemo {
     std::string timeline;                   // the text of "timeline.txt"
     std::string config = kQuietDemoConfig;  // the lines under "[config]" in "demo.cfg"
-    std::vector<unsigned char> music;       // "tovrik/quellon.mp3"; not written when empty
+    std::vector<unsigned char> music{};     // "tovrik/quellon.mp3"; not written when empty
 };
 
 void writeTestDemo(const TempDir& dir, const TestDemo& demo);
