@@ -26,6 +26,8 @@ function(demoplayer_test_suite name dir)
     DEMOPLAYER_BINARY="$<TARGET_FILE:demoplayer>"
     DEMOTOOL_BINARY="$<TARGET_FILE:demotool>"
     DEMOPLAYER_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+  # Parameterised cases carry names of their own; without NO_PRETTY_VALUES the
+  # printed parameter (often a raw byte dump) would be glued onto each name.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
 endfunction()

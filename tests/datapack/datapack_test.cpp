@@ -4,44 +4,25 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/message.h"
+#include "tests/support/archive_bytes.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+using testing_support::archiveEntry;
+using testing_support::archiveEntryClaiming;
+using testing_support::caseName;
 using testing_support::ScopedCwd;
 using testing_support::TempDir;
 
-std::string le32(std::uint32_t value) {
-    return {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
-            static_cast<char>(value >> 24)};
-}
-
-// One archive entry: name, zero byte, length field, data.
-std::string entry(std::string_view name, std::string_view data) {
-    return std::string(name) + '\0' + le32(static_cast<std::uint32_t>(data.size())) + std::string(data);
-}
-
-// An entry whose length field says declared whatever data follows.
-std::string entryClaiming(std::string_view name, std::uint32_t declared, std::string_view data) {
-    return std::string(name) + '\0' + le32(declared) + std::string(data);
-}
-
 std::string text(const std::vector<unsigned char>& data) { return std::string(data.begin(), data.end()); }
-
-// Readable test names from a case's description.
-template <typename Case>
-std::string caseName(const testing::TestParamInfo<Case>& info) {
-    std::string name;
-    for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
-}
 
 struct Message {
     std::string caption;
@@ -84,31 +65,92 @@ struct LookupCase {
 
 const LookupCase kLookupCases[] = {
     {"plain file without archive", std::nullopt, {{"a.txt", "plain"}}, {}, "a.txt", LoadResult::FromFile, "plain"},
-    {"plain file overrides the entry of the same name", entry("a.txt", "packed"), {{"a.txt", "plain"}}, {}, "a.txt",
-     LoadResult::FromFile, "plain"},
-    {"plain file in a subdirectory", std::nullopt, {{"./tovrik/x.bin", std::string("\0\1\2", 3)}}, {},
-     "./tovrik/x.bin", LoadResult::FromFile, std::string("\0\1\2", 3)},
-    {"empty plain file", entry("a.txt", "packed"), {{"a.txt", ""}}, {}, "a.txt", LoadResult::FromFile, ""},
-    {"a directory of that name is no plain file", entry("data", "packed"), {}, {"data"}, "data",
-     LoadResult::FromArchive, "packed"},
-    {"exact entry name", entry("a.txt", "one") + entry("b.txt", "two"), {}, {}, "b.txt", LoadResult::FromArchive,
+    {"plain file overrides the entry of the same name",
+     archiveEntry("a.txt", "packed"),
+     {{"a.txt", "plain"}},
+     {},
+     "a.txt",
+     LoadResult::FromFile,
+     "plain"},
+    {"plain file in a subdirectory",
+     std::nullopt,
+     {{"./tovrik/x.bin", std::string("\0\1\2", 3)}},
+     {},
+     "./tovrik/x.bin",
+     LoadResult::FromFile,
+     std::string("\0\1\2", 3)},
+    {"empty plain file", archiveEntry("a.txt", "packed"), {{"a.txt", ""}}, {}, "a.txt", LoadResult::FromFile, ""},
+    {"a directory of that name is no plain file",
+     archiveEntry("data", "packed"),
+     {},
+     {"data"},
+     "data",
+     LoadResult::FromArchive,
+     "packed"},
+    {"exact entry name",
+     archiveEntry("a.txt", "one") + archiveEntry("b.txt", "two"),
+     {},
+     {},
+     "b.txt",
+     LoadResult::FromArchive,
      "two"},
-    {"first entry containing the name wins", entry("x.txt", "x") + entry("data/demo.vtl", "first") +
-     entry("demo.vtl", "exact"), {}, {}, "demo.vtl", LoadResult::FromArchive, "first"},
-    {"substring in the middle of an entry name", entry("a/tex.png.old", "old") + entry("tex.png", "new"), {}, {},
-     "tex.png", LoadResult::FromArchive, "old"},
-    {"the empty name matches the first entry", entry("first", "1") + entry("second", "2"), {}, {}, "",
-     LoadResult::FromArchive, "1"},
-    {"names compare case-sensitively", entry("demo.vtl", "lower"), {}, {}, "Demo.vtl", LoadResult::NotFound, ""},
-    {"archive present, no entry matches: not found", entry("a.txt", "one"), {}, {}, "missing.txt",
-     LoadResult::NotFound, ""},
-    {"empty entry", entry("empty", "") + entry("after", "x"), {}, {}, "empty", LoadResult::FromArchive, ""},
-    {"entry data with zero bytes and name-like bytes", entry("bin", std::string("n\0\4\0\0\0ab", 8)) +
-     entry("n", "real"), {}, {}, "n", LoadResult::FromArchive, std::string("n\0\4\0\0\0ab", 8)},
-    {"entry after an empty-named entry", entry("", "anon") + entry("named", "x"), {}, {}, "named",
-     LoadResult::FromArchive, "x"},
-    {"a name with a zero byte matches no file and no entry", entry("a", "packed"), {{"a", "plain"}}, {},
-     std::string("a\0b", 3), LoadResult::NotFound, ""},
+    {"first entry containing the name wins",
+     archiveEntry("x.txt", "x") + archiveEntry("data/demo.vtl", "first") + archiveEntry("demo.vtl", "exact"),
+     {},
+     {},
+     "demo.vtl",
+     LoadResult::FromArchive,
+     "first"},
+    {"substring in the middle of an entry name",
+     archiveEntry("a/tex.png.old", "old") + archiveEntry("tex.png", "new"),
+     {},
+     {},
+     "tex.png",
+     LoadResult::FromArchive,
+     "old"},
+    {"the empty name matches the first entry",
+     archiveEntry("first", "1") + archiveEntry("second", "2"),
+     {},
+     {},
+     "",
+     LoadResult::FromArchive,
+     "1"},
+    {"names compare case-sensitively", archiveEntry("demo.vtl", "lower"), {}, {}, "Demo.vtl", LoadResult::NotFound, ""},
+    {"archive present, no entry matches: not found",
+     archiveEntry("a.txt", "one"),
+     {},
+     {},
+     "missing.txt",
+     LoadResult::NotFound,
+     ""},
+    {"empty entry",
+     archiveEntry("empty", "") + archiveEntry("after", "x"),
+     {},
+     {},
+     "empty",
+     LoadResult::FromArchive,
+     ""},
+    {"entry data with zero bytes and name-like bytes",
+     archiveEntry("bin", std::string("n\0\4\0\0\0ab", 8)) + archiveEntry("n", "real"),
+     {},
+     {},
+     "n",
+     LoadResult::FromArchive,
+     std::string("n\0\4\0\0\0ab", 8)},
+    {"entry after an empty-named entry",
+     archiveEntry("", "anon") + archiveEntry("named", "x"),
+     {},
+     {},
+     "named",
+     LoadResult::FromArchive,
+     "x"},
+    {"a name with a zero byte matches no file and no entry",
+     archiveEntry("a", "packed"),
+     {{"a", "plain"}},
+     {},
+     std::string("a\0b", 3),
+     LoadResult::NotFound,
+     ""},
 };
 
 class LookupTest : public DataPackTest, public testing::WithParamInterface<LookupCase> {};
@@ -148,7 +190,7 @@ TEST_F(DataPackTest, NeitherFileNorArchiveShowsOneMessagePerRequest) {
 // once; a cap with three or fewer misses ends silently; after the cap every
 // miss shows again; found files and an archive's misses count alike.
 TEST_F(DataPackTest, CappedNotFoundMessagesAreSummedUp) {
-    dir.write("datapack.dat", entry("packed", "x"));
+    dir.write("datapack.dat", archiveEntry("packed", "x"));
     std::vector<unsigned char> data;
     for (int misses : {3, 5}) {
         SCOPED_TRACE(misses);
@@ -187,7 +229,7 @@ TEST_F(DataPackTest, ArchiveThatIsADirectoryCountsAsAbsent) {
 // A FIFO must neither be read as a plain file nor stall the request.
 TEST_F(DataPackTest, FifoIsNoPlainFile) {
     ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
-    dir.write("datapack.dat", entry("pipe", "packed"));
+    dir.write("datapack.dat", archiveEntry("pipe", "packed"));
     std::vector<unsigned char> data;
     EXPECT_EQ(loadFile("pipe", data), LoadResult::FromArchive);
     EXPECT_EQ(text(data), "packed");
@@ -196,7 +238,7 @@ TEST_F(DataPackTest, FifoIsNoPlainFile) {
 // [SECTION] The archive is indexed once per run
 
 TEST_F(DataPackTest, ArchiveIsIndexedOnceAndKeptOpen) {
-    dir.write("datapack.dat", entry("a", "one") + entry("b", "two"));
+    dir.write("datapack.dat", archiveEntry("a", "one") + archiveEntry("b", "two"));
     std::vector<unsigned char> data;
     ASSERT_EQ(loadFile("a", data), LoadResult::FromArchive);
 
@@ -214,7 +256,7 @@ TEST_F(DataPackTest, ArchiveIsIndexedOnceAndKeptOpen) {
 TEST_F(DataPackTest, ArchiveAbsentAtFirstRequestStaysAbsentUntilReset) {
     std::vector<unsigned char> data;
     EXPECT_EQ(loadFile("a", data), LoadResult::NotFound);
-    dir.write("datapack.dat", entry("a", "one"));
+    dir.write("datapack.dat", archiveEntry("a", "one"));
     EXPECT_EQ(loadFile("a", data), LoadResult::NotFound);
     resetDataPack();
     EXPECT_EQ(loadFile("a", data), LoadResult::FromArchive);
@@ -222,7 +264,7 @@ TEST_F(DataPackTest, ArchiveAbsentAtFirstRequestStaysAbsentUntilReset) {
 }
 
 TEST_F(DataPackTest, PlainFilesAreCheckedOnEveryRequest) {
-    dir.write("datapack.dat", entry("a", "packed"));
+    dir.write("datapack.dat", archiveEntry("a", "packed"));
     std::vector<unsigned char> data;
     EXPECT_EQ(loadFile("a", data), LoadResult::FromArchive);
     dir.write("a", "plain");
@@ -243,27 +285,30 @@ struct DamageCase {
 
 const DamageCase kDamageCases[] = {
     {"empty archive", "", "a", "", nullptr, LoadResult::NotFound},
-    {"archive ends exactly after an entry: no phantom entry for the empty name", entry("a", "one"), "zzz", "",
+    {"archive ends exactly after an entry: no phantom entry for the empty name", archiveEntry("a", "one"), "zzz", "",
      nullptr, LoadResult::NotFound},
     {"garbage without a terminator is no entry", "abcdef", "abc", "", "ends inside an entry name at offset 0",
      LoadResult::NotFound},
-    {"entries before trailing garbage are found", entry("good", "data") + "tail", "good", "data",
+    {"entries before trailing garbage are found", archiveEntry("good", "data") + "tail", "good", "data",
      "ends inside an entry name at offset 13"},
-    {"trailing garbage is not matched", entry("good", "data") + "tail", "tai", "", "offset 13", LoadResult::NotFound},
+    {"trailing garbage is not matched", archiveEntry("good", "data") + "tail", "tai", "", "offset 13",
+     LoadResult::NotFound},
     {"name then end of file: length reads as 0", std::string("abc\0", 4), "abc", "",
      "entry \"abc\" at offset 0: the archive ends inside its length field"},
-    {"length field cut to two bytes reads as 0", entry("a", "x") + std::string("abc\0\5\0", 6), "abc", "",
+    {"length field cut to two bytes reads as 0", archiveEntry("a", "x") + std::string("abc\0\5\0", 6), "abc", "",
      "entry \"abc\" at offset 7"},
-    {"non-matching entry with cut length is skipped", entry("a", "x") + std::string("abc\0\5", 5), "zzz", "",
+    {"non-matching entry with cut length is skipped", archiveEntry("a", "x") + std::string("abc\0\5", 5), "zzz", "",
      "length field", LoadResult::NotFound},
     {"a lone zero byte is an empty-named empty entry", std::string("\0", 1), "", "", "length field"},
-    {"4 GiB length in a small file delivers the bytes present", entryClaiming("big", 0xFFFFFFFFu, "only this"), "big",
-     "only this", "entry \"big\" at offset 0: length 4294967295 runs past the end of the archive; only 9 bytes"},
-    {"an entry swallowed by an overlong length is gone", entryClaiming("big", 1000, "xx") + entry("later", "l"),
-     "later", "", "length 1000 runs past", LoadResult::NotFound},
-    {"earlier entries are whole when the last runs past the end", entry("good", "data") +
-     entryClaiming("bad", 50, "12"), "good", "data", "entry \"bad\" at offset 13"},
-    {"control bytes in a reported name are escaped", entryClaiming("x\n\x1b", 9, ""), "x", "",
+    {"4 GiB length in a small file delivers the bytes present", archiveEntryClaiming("big", 0xFFFFFFFFu, "only this"),
+     "big", "only this", "entry \"big\" at offset 0: length 4294967295 runs past the end of the archive; only 9 bytes"},
+    {"an entry swallowed by an overlong length is gone",
+     archiveEntryClaiming("big", 1000, "xx") + archiveEntry("later", "l"), "later", "", "length 1000 runs past",
+     LoadResult::NotFound},
+    {"earlier entries are whole when the last runs past the end",
+     archiveEntry("good", "data") + archiveEntryClaiming("bad", 50, "12"), "good", "data",
+     "entry \"bad\" at offset 13"},
+    {"control bytes in a reported name are escaped", archiveEntryClaiming("x\n\x1b", 9, ""), "x", "",
      "entry \"x\\x0a\\x1b\""},
 };
 
@@ -298,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamageTest, testing::ValuesIn(kDamageCases), cas
 // [SECTION] The file-name log and "datapack.txt"
 
 TEST_F(DataPackTest, LogHoldsEachNameOnceInFirstRequestOrder) {
-    dir.write("datapack.dat", entry("b", "x"));
+    dir.write("datapack.dat", archiveEntry("b", "x"));
     dir.write("a", "plain");
     std::vector<unsigned char> data;
     for (const char* name : {"a", "b", "missing", "a", "A", "./a", "b", ""}) loadFile(name, data);

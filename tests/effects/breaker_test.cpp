@@ -607,10 +607,10 @@ void writeDropScene(const testing_support::TempDir& dir) {
             if (image.fileName == std::string("tovrik/images/") + name) dir.write(image.fileName, image.bytes);
     for (const char* file : {"tovrik/fx/breaker/backdrop.fx", "tovrik/fx/breaker/burst.fx", "tovrik/fx/layer/fade.fx"})
         dir.write(file, testing_support::readFile(source / "demo" / file));
-    effect_test::writePlayerDemo(dir,
-                                 "name=tovrik/fx/breaker/backdrop.fx start=108 end=120\n"
-                                 "name=tovrik/fx/breaker/burst.fx start=108 end=120\n"
-                                 "name=tovrik/fx/layer/fade.fx start=108 end=120 params=1,0.6\n");
+    testing_support::writeTestDemo(dir,
+                                   "name=tovrik/fx/breaker/backdrop.fx start=108 end=120\n"
+                                   "name=tovrik/fx/breaker/burst.fx start=108 end=120\n"
+                                   "name=tovrik/fx/layer/fade.fx start=108 end=120 params=1,0.6\n");
 }
 
 // The burst accumulates from the start of the line: the same capture range
@@ -638,7 +638,7 @@ TEST(BreakerPlayer, DropSceneIsTheSameOnEveryRunAndMatchesTheGoldenFrame) {
 TEST(BreakerPlayer, MissingVariableEndsTheDemo) {
     testing_support::TempDir dir;
     dir.write("breaker.fx", "code = breaker\n" + breakerScript(Settings{}, "breakerRot"));
-    effect_test::writePlayerDemo(dir, "name=breaker.fx start=0 end=10\n");
+    testing_support::writeTestDemo(dir, "name=breaker.fx start=0 end=10\n");
     const auto run = testing_support::capturePlayerFrame(dir.path(), 1.0f);
     EXPECT_EQ(run.status, 255) << run.output;
     EXPECT_NE(run.output.find("RUNTIME EFFECT ERROR: Missing variable  \n float breakerRot\n\n from\n breaker.fx\n\n"),

@@ -299,7 +299,7 @@ TEST(CubetubePlayer, LeadSceneMatchesTheGoldenFrameOnEveryRun) {
     for (const char* file : {"lead.fx", "chrome.mat"})
         dir.write(std::string("tovrik/fx/cubetube/") + file,
                   testing_support::readFile(source / "demo/tovrik/fx/cubetube" / file));
-    effect_test::writePlayerDemo(dir, "name=tovrik/fx/cubetube/lead.fx start=228 end=260\n");
+    testing_support::writeTestDemo(dir, "name=tovrik/fx/cubetube/lead.fx start=228 end=260\n");
     // Ten frames at 30 a second fill the ring as playback does.
     const std::string capture =
         "--capture " + dir.file("frames").string() + " --capture-rate 30 --from 236 --to 236.3";

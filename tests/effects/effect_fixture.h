@@ -3,8 +3,8 @@
 // context; a temporary working directory (the demo reads its cwd); fresh
 // shared textures; the messages shown and the fatal ends asked for, which
 // then return. Effects are made through the factory from a script, as the
-// timeline makes them. Also the pieces of a small demo directory for runs of
-// the real player.
+// timeline makes them. Runs of the real player write their demo directory
+// with tests/support/demo_dir.h.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -25,6 +25,7 @@
 #include "platform/message.h"
 #include "script/effect_factory.h"
 #include "script/timeline.h"
+#include "tests/support/demo_dir.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -234,16 +235,5 @@ private:
 
     RenderGeometry savedGeometry_;
 };
-
-// [SECTION] Through the player
-
-// A demo directory without music: index, config (640 x 480 plus the given
-// lines), timeline.
-inline void writePlayerDemo(const testing_support::TempDir& dir, const std::string& timeline,
-                            const std::string& configLines = "") {
-    dir.write("demo.vtl", "config = demo.cfg\ntimeline = timeline.txt\n");
-    dir.write("demo.cfg", "[config]\ndialog 0\nmusic 0\nresolution 640 480\n" + configLines);
-    dir.write("timeline.txt", timeline);
-}
 
 }  // namespace effect_test

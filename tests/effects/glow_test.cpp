@@ -23,14 +23,15 @@
 
 #include "gfx/gl.h"
 #include "gfx/gpu_program.h"
+#include "gfx/render_geometry.h"
 #include "gfx/texture.h"
 #include "platform/message.h"
 #include "script/timeline.h"
-#include "gfx/render_geometry.h"
 #include "tests/gfx/image_files.h"
-#include "tests/support/png_file.h"
+#include "tests/support/demo_dir.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/golden.h"
+#include "tests/support/png_file.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -568,20 +569,13 @@ TEST_F(GlowRender, AnEmptyScriptIsReportedAtItsFirstVariable) {
 
 // [SECTION] Through the player
 
-// A demo directory without music: index, config, timeline.
-void writeDemo(const TempDir& dir, const std::string& timeline) {
-    dir.write("demo.vtl", "config = demo.cfg\ntimeline = timeline.txt\n");
-    dir.write("demo.cfg", "[config]\ndialog 0\nmusic 0\nresolution 640 480\n");
-    dir.write("timeline.txt", timeline);
-}
-
 testing_support::ProgramRun capture(const TempDir& dir, float time) {
     return testing_support::capturePlayerFrame(dir.path(), time);
 }
 
 TEST(GlowPlayer, MissingVariableEndsTheDemo) {
     TempDir dir;
-    writeDemo(dir, "name=glow.fx start=0 end=10\n");
+    testing_support::writeTestDemo(dir, "name=glow.fx start=0 end=10\n");
     dir.write("glow.fx", "code = glow\n" + scriptOf(Settings{}, "blurSize"));
     const auto run = capture(dir, 1.0f);
     EXPECT_EQ(run.status, 255) << run.output;
@@ -625,7 +619,7 @@ TEST(GlowPlayer, IntroSceneMatchesTheGoldenFrame) {
                   return s;
               }()));
     dir.write("tovrik/fx/glow/dawn.fx", testing_support::readFile(source / "demo/tovrik/fx/glow/dawn.fx"));
-    writeDemo(dir, "name=picture.fx start=0 end=20\nname=tovrik/fx/glow/dawn.fx start=0 end=20\n");
+    testing_support::writeTestDemo(dir, "name=picture.fx start=0 end=20\nname=tovrik/fx/glow/dawn.fx start=0 end=20\n");
     const auto run = capture(dir, 17.0f);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(testing_support::matchesGolden(dir.file("frames/frame_000000.png"), "glow", 3));

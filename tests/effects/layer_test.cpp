@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/gfx/image_files.h"
+#include "tests/support/demo_dir.h"
 #include "tests/support/golden.h"
 #include "tests/support/png_file.h"
 #include "tests/support/run_program.h"
@@ -174,8 +175,8 @@ struct Line {
 class LayerDemo : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir.write("demo.vtl", "config = demo.cfg\ntimeline = timeline.txt\n");
-        dir.write("demo.cfg", "[config]\ndialog 0\nmusic 0\nresolution 640 480\n");
+        // Each test writes its own timeline over the empty one.
+        testing_support::writeTestDemo(dir, "");
         dir.write("base.png", flatPng(kBase));
         dir.write("flat.png", flatPng(kFlat));
         dir.write("quad.png", quadrantPng());
@@ -581,8 +582,7 @@ TEST_F(LayerDemo, ArraysShorterThanNumLayersStopTheDemo) {
 // Run with UPDATE_GOLDEN=1 in the environment to rewrite that file from this render.
 TEST(LayerGolden, IntroFrame) {
     TempDir dir;
-    dir.write("demo.vtl", "config = demo.cfg\ntimeline = timeline.txt\n");
-    dir.write("demo.cfg", "[config]\ndialog 0\nmusic 0\nresolution 640 480\n");
+    testing_support::writeTestDemo(dir, "name=tovrik/fx/layer/dawn.fx start=0 end=20\n");
     std::vector<tools::EncodedImage> images;
     std::string error;
     ASSERT_TRUE(tools::paintDemoImages(images, error)) << error;
@@ -594,7 +594,6 @@ TEST(LayerGolden, IntroFrame) {
         bytes << in.rdbuf();
         dir.write("tovrik/fx/layer/" + entry.path().filename().string(), bytes.str());
     }
-    dir.write("timeline.txt", "name=tovrik/fx/layer/dawn.fx start=0 end=20\n");
     const auto run = testing_support::runPlayer(
         dir.path(), "--capture " + shellQuote(dir.file("frames").string()) + " --capture-rate 1 --from 9 --to 10");
     ASSERT_EQ(run.status, 0) << run.output;

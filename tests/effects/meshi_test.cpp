@@ -312,7 +312,7 @@ TEST_F(MeshiRender, EachMissingVariableStopsWithItsMessage) {
 // [SECTION] Through the player
 
 void writeSquareDemo(const testing_support::TempDir& dir) {
-    effect_test::writePlayerDemo(dir, "name=meshi.fx start=0 end=10\n");
+    testing_support::writeTestDemo(dir, "name=meshi.fx start=0 end=10\n");
     lit_mesh_test::writeFlatPictures(dir);
     writeMeshes(dir);
     dir.write("meshi.fx", "code = meshi\n" + meshiDeclarations(2, 2).script());
@@ -369,7 +369,7 @@ TEST(MeshiPlayer, HeadSceneMatchesTheGoldenFrame) {
     for (const tools::EncodedImage& image : images)
         if (image.fileName.find("marble") != std::string::npos) dir.write(image.fileName, image.bytes);
     dir.write("tovrik/fx/meshi/head.fx", testing_support::readFile(source / "demo/tovrik/fx/meshi/head.fx"));
-    effect_test::writePlayerDemo(dir, "name=tovrik/fx/meshi/head.fx start=52 end=84\n");
+    testing_support::writeTestDemo(dir, "name=tovrik/fx/meshi/head.fx start=52 end=84\n");
     const auto run = testing_support::capturePlayerFrame(dir.path(), 66.1f);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(testing_support::matchesGolden(dir.file("frames/frame_000000.png"), "meshi", 4));

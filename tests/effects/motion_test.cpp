@@ -295,7 +295,7 @@ TEST_F(MotionRender, EachMissingVariableStopsWithItsMessage) {
 // [SECTION] Through the player
 
 void writeSquareDemo(const testing_support::TempDir& dir, const std::string& script) {
-    effect_test::writePlayerDemo(dir, "name=motion.fx start=0 end=10\n");
+    testing_support::writeTestDemo(dir, "name=motion.fx start=0 end=10\n");
     lit_mesh_test::writeFlatPictures(dir);
     dir.write("tovrik/meshes/naamari_meta_open.lwo", lit_mesh_test::squaresLwo({{0.0f, 0.0f, 0.0f}}));
     dir.write("tovrik/meshes/naamari_meta_close2.lwo", lit_mesh_test::squaresLwo({{0.0f, 0.0f, 0.0f}}));
@@ -353,7 +353,7 @@ TEST(MotionPlayer, MaskSceneMatchesTheGoldenFrame) {
         if (image.fileName == "tovrik/images/metal.jpg" || image.fileName == "tovrik/images/skin_height.png")
             dir.write(image.fileName, image.bytes);
     dir.write("tovrik/fx/motion/mask.fx", testing_support::readFile(source / "demo/tovrik/fx/motion/mask.fx"));
-    effect_test::writePlayerDemo(dir, "name=tovrik/fx/motion/mask.fx start=84 end=108\n");
+    testing_support::writeTestDemo(dir, "name=tovrik/fx/motion/mask.fx start=84 end=108\n");
     const auto run = testing_support::capturePlayerFrame(dir.path(), 100.1f);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(testing_support::matchesGolden(dir.file("frames/frame_000000.png"), "motion", 4));

@@ -239,7 +239,7 @@ TEST(ProjectionerPlayer, TwoRunsGiveTheSameFrame) {
     scene.extra += "renderingMode = 1;\nlightPos[0] = vec3(2, 0, 4);\nlightPos[1] = vec3(0 - 2, 1, 4);\n"
                    "sorveAnim[1] = time * 0.2;\nlightSize = 0.3;\n";
     dir.write("projector.fx", "code = projectioner\n" + lathe_test::sceneScript(scene));
-    effect_test::writePlayerDemo(dir, "name=projector.fx start=0 end=10\n");
+    testing_support::writeTestDemo(dir, "name=projector.fx start=0 end=10\n");
     std::vector<testing_support::PngImage> frames;
     for (int run = 0; run < 2; ++run) {
         std::filesystem::remove_all(dir.file("frames"));
@@ -267,7 +267,7 @@ TEST(ProjectionerPlayer, TheHalfTimeSceneMatchesItsGoldenFrame) {
     for (const tools::EncodedImage& image : images)
         for (const char* picture : {"flare", "metal", "env_studio", "sunset", "grid", "plasma"})
             if (image.fileName.find(picture) != std::string::npos) dir.write(image.fileName, image.bytes);
-    effect_test::writePlayerDemo(dir, "name=tovrik/fx/projectioner/stage.fx start=140 end=172\n");
+    testing_support::writeTestDemo(dir, "name=tovrik/fx/projectioner/stage.fx start=140 end=172\n");
     const auto run = testing_support::capturePlayerFrame(dir.path(), 160.0f);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(testing_support::matchesGolden(dir.file("frames/frame_000000.png"), "projectioner", 4));

@@ -506,7 +506,7 @@ TEST_F(SorverRender, AMissingVariableIsNamedWithTheTypeItWasReadAs) {
 TEST(SorverPlayer, ACentredColumnIsDrawnSymmetricallyAndAMissingVariableStopsTheDemo) {
     TempDir dir;
     lathe_test::writeSceneFiles(dir);
-    effect_test::writePlayerDemo(dir, "name=column.fx start=0 end=10\nname=broken.fx start=5 end=10\n");
+    testing_support::writeTestDemo(dir, "name=column.fx start=0 end=10\nname=broken.fx start=5 end=10\n");
     dir.write("column.fx", "code = sorverBreak\n" + lathe_test::sceneScript({}));
     lathe_test::Scene broken;
     broken.omit = "sorveSca";
@@ -559,7 +559,7 @@ void writeBundledScene(const TempDir& dir, const char* kind, const std::vector<s
 TEST(SorverPlayer, TheDriveSceneMatchesItsGoldenFrame) {
     TempDir dir;
     writeBundledScene(dir, "sorver", {"flare", "metal", "env_studio"});
-    effect_test::writePlayerDemo(dir, "name=tovrik/fx/sorver/lathe.fx start=116 end=140\n");
+    testing_support::writeTestDemo(dir, "name=tovrik/fx/sorver/lathe.fx start=116 end=140\n");
     const auto run = testing_support::capturePlayerFrame(dir.path(), 126.0f);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(testing_support::matchesGolden(dir.file("frames/frame_000000.png"), "sorver", 4));

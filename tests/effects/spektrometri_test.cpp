@@ -5,6 +5,8 @@
 //
 // In-process cases draw into a framebuffer of their own on the hidden
 // context; end-to-end cases run demoplayer on small demo directories.
+#include "effects/spektrometri.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -18,17 +20,17 @@
 #include <string>
 #include <vector>
 
-#include "effects/spektrometri.h"
 #include "gfx/camera.h"
 #include "gfx/gl.h"
+#include "gfx/render_geometry.h"
 #include "gfx/texture.h"
 #include "platform/message.h"
 #include "platform/music.h"
 #include "script/timeline.h"
-#include "gfx/render_geometry.h"
-#include "tests/support/png_file.h"
+#include "tests/support/demo_dir.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/golden.h"
+#include "tests/support/png_file.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/mp3_encoder.h"
@@ -421,9 +423,9 @@ int litRows(const Image& image) {
 class SpektrometriPlayer : public ::testing::Test {
 protected:
     void writeDemo(const std::string& script, const std::string& line, const std::string& musicLine = "music 1\n") {
-        dir.write("demo.vtl", "config = demo.cfg\ntimeline = timeline.txt\n");
-        dir.write("demo.cfg", "[config]\ndialog 0\nresolution 640 480\n" + musicLine);
-        dir.write("timeline.txt", line + "\n");
+        testing_support::writeTestDemo(
+            dir,
+            testing_support::TestDemo{.timeline = line + "\n", .config = "dialog 0\nresolution 640 480\n" + musicLine});
         dir.write("spek.fx", "code = spektrometri\n" + script);
     }
 
@@ -512,9 +514,6 @@ TEST_F(SpektrometriPlayer, GoldenFrameOfTheDemoScene) {
     ASSERT_TRUE(in) << effectFile;
     const std::string effectText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     dir.write("tovrik/fx/spektrometri/spectrum.fx", effectText);
-    dir.write("demo.vtl", "config = demo.cfg\ntimeline = timeline.txt\n");
-    dir.write("demo.cfg", "[config]\ndialog 0\nresolution 640 480\nmusic 1\n");
-    dir.write("timeline.txt", "name=tovrik/fx/spektrometri/spectrum.fx start=20 end=52\n");
     // Quiet bin-centred sines, about as loud as the demo's music, stand in for it.
     std::vector<int16_t> samples(static_cast<size_t>(27.0 * kRate));
     for (size_t i = 0; i < samples.size(); ++i) {
@@ -523,7 +522,10 @@ TEST_F(SpektrometriPlayer, GoldenFrameOfTheDemoScene) {
         for (int bin : {6, 12, 30, 64, 150, 300}) value += 0.03 * std::sin(2.0 * M_PI * bin * kRate / 4096.0 * t);
         samples[i] = static_cast<int16_t>(32767.0 * value);
     }
-    dir.write("tovrik/quellon.mp3", tools::encodeMp3(samples, 1, kRate, 128));
+    testing_support::writeTestDemo(
+        dir, testing_support::TestDemo{.timeline = "name=tovrik/fx/spektrometri/spectrum.fx start=20 end=52\n",
+                                       .config = "dialog 0\nresolution 640 480\nmusic 1\n",
+                                       .music = tools::encodeMp3(samples, 1, kRate, 128)});
 
     const Image frame = frameAt(26.0f);
     ASSERT_EQ(frame.width, 640);

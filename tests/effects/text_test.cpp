@@ -22,14 +22,16 @@
 #include "gfx/gl.h"
 #include "gfx/gpu_program.h"
 #include "gfx/mesh.h"
+#include "gfx/render_geometry.h"
 #include "gfx/texture.h"
 #include "platform/glyph_outline.h"
 #include "platform/message.h"
 #include "script/timeline.h"
-#include "gfx/render_geometry.h"
 #include "tests/gfx/image_files.h"
-#include "tests/support/png_file.h"
+#include "tests/support/demo_dir.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/golden.h"
+#include "tests/support/png_file.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/glyph_meshes.h"
@@ -40,7 +42,6 @@ namespace {
 
 using Image = testing_support::PngImage;
 using testing_support::readPng;
-using testing_support::writePng;
 
 using testing_support::runProgram;
 using testing_support::ScopedCwd;
@@ -501,20 +502,13 @@ TEST_F(TextRender, AMissingVariableIsNamedWithTheTypeItWasReadAs) {
 
 // [SECTION] Through the player
 
-// A demo directory: index, a 640 x 480 config without music, the timeline.
-void writeDemo(const TempDir& dir, const std::string& timeline) {
-    dir.write("demo.vtl", "config = demo.cfg\ntimeline = timeline.txt\n");
-    dir.write("demo.cfg", "[config]\nresolution 640 480\nmusic 0\ndialog 0\n");
-    dir.write("timeline.txt", timeline);
-}
-
 testing_support::ProgramRun play(const TempDir& dir, const std::string& arguments) {
     return testing_support::runPlayer(dir.path(), arguments);
 }
 
 TEST(TextPlayer, AMissingVariableStopsTheDemo) {
     TempDir dir;
-    writeDemo(dir, "name=tovrik/fx/text/broken.fx start=0 end=5\n");
+    testing_support::writeTestDemo(dir, "name=tovrik/fx/text/broken.fx start=0 end=5\n");
     dir.write("still.txt", curveFile({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
     dir.write("letter.mat", "ambient = 1, 1, 1\n");
     ScriptOptions options;
@@ -556,7 +550,7 @@ TEST(TextPlayer, TheTitleSceneMatchesItsGoldenFrame) {
     TempDir dir;
     std::filesystem::create_directories(dir.file("tovrik/fx"));
     std::filesystem::copy(scene, dir.file("tovrik/fx/text"), std::filesystem::copy_options::recursive);
-    writeDemo(dir, "name=tovrik/fx/text/title.fx start=0 end=20\n");
+    testing_support::writeTestDemo(dir, "name=tovrik/fx/text/title.fx start=0 end=20\n");
     writeGlyphs(dir, "TOVRIK");
 
     std::vector<tools::EncodedImage> images;
@@ -575,23 +569,11 @@ TEST(TextPlayer, TheTitleSceneMatchesItsGoldenFrame) {
     ASSERT_EQ(frame.width, 640);
     ASSERT_EQ(frame.height, 480);
 
-    const std::filesystem::path golden = source / "tests/effects/golden/text.png";
-    if (const char* update = std::getenv("UPDATE_GOLDEN"); update && std::string(update) == "1") {
-        ASSERT_TRUE(writePng(golden, frame));
-        GTEST_SKIP() << "golden frame rewritten: " << golden;
-    }
-    const Image expected = readPng(golden);
-    ASSERT_EQ(expected.width, frame.width) << "missing golden " << golden;
-    ASSERT_EQ(expected.height, frame.height);
-    int lit = 0, different = 0;
-    for (size_t i = 0; i < frame.rgba.size(); i += 4) {
-        bool off = false;
-        for (size_t k = 0; k < 3; ++k) off = off || std::abs(frame.rgba[i + k] - expected.rgba[i + k]) > 8;
-        different += off ? 1 : 0;
-        lit += frame.rgba[i] + frame.rgba[i + 1] + frame.rgba[i + 2] > 60 ? 1 : 0;
-    }
     // A few edge pixels may round differently; the letters must be there.
-    EXPECT_LE(different, 64) << "pixels off by more than 8 in a channel";
+    EXPECT_TRUE(testing_support::matchesGolden(dir.file("frames/frame_000000.png"), "text", 8, 64));
+    int lit = 0;
+    for (size_t i = 0; i < frame.rgba.size(); i += 4)
+        lit += frame.rgba[i] + frame.rgba[i + 1] + frame.rgba[i + 2] > 60 ? 1 : 0;
     EXPECT_GT(lit, 2000) << "the title is missing";
 }
 

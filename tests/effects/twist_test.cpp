@@ -411,7 +411,7 @@ void writePeakDemo(const testing_support::TempDir& dir) {
             image.fileName.find("tiles_height") != std::string::npos)
             dir.write(image.fileName, image.bytes);
     dir.write("tovrik/fx/twist/peak.fx", testing_support::readFile(source / "demo/tovrik/fx/twist/peak.fx"));
-    effect_test::writePlayerDemo(dir, "name=tovrik/fx/twist/peak.fx start=196 end=228\n");
+    testing_support::writeTestDemo(dir, "name=tovrik/fx/twist/peak.fx start=196 end=228\n");
 }
 
 TEST(TwistPlayer, PeakSceneMatchesTheGoldenFrameOnEveryRun) {
@@ -436,7 +436,7 @@ TEST(TwistPlayer, PeakSceneMatchesTheGoldenFrameOnEveryRun) {
 
 TEST(TwistPlayer, AMissingVariableEndsTheDemo) {
     testing_support::TempDir dir;
-    effect_test::writePlayerDemo(dir, "name=twist.fx start=0 end=10\n");
+    testing_support::writeTestDemo(dir, "name=twist.fx start=0 end=10\n");
     lit_mesh_test::writeFlatPictures(dir);
     dir.write("twist.fx", "code = twist\n" + twistDeclarations(2, 2, 1).script("mode"));
     const auto run = testing_support::capturePlayerFrame(dir.path(), 1.0f);

@@ -62,6 +62,7 @@ std::vector<float> spectrumAt(Music& music, uint32_t ms, int channel) {
 // [SECTION] Decoding
 
 struct LengthCase {
+    const char* name;
     int rate;
     int channels;
     int frames;
@@ -80,10 +81,11 @@ TEST_P(MusicLength, DecodesToTheEncodedLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, MusicLength,
-                         testing::Values(LengthCase{44100, 2, 44100 * 3 / 2 + 17},  // not a whole MPEG frame
-                                         LengthCase{48000, 1, 48000},
-                                         LengthCase{22050, 2, 22050 * 2 + 1000},     // MPEG-2
-                                         LengthCase{44100, 2, 500}));               // shorter than the window
+                         testing::Values(LengthCase{"StereoNotAWholeFrame", 44100, 2, 44100 * 3 / 2 + 17},
+                                         LengthCase{"Mono48000", 48000, 1, 48000},
+                                         LengthCase{"Mpeg2Stereo", 22050, 2, 22050 * 2 + 1000},
+                                         LengthCase{"ShorterThanTheWindow", 44100, 2, 500}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct BrokenCase {
     const char* name;

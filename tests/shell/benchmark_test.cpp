@@ -6,7 +6,7 @@
 #include <regex>
 #include <string>
 
-#include "tests/effects/effect_fixture.h"
+#include "tests/support/demo_dir.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -15,7 +15,7 @@ namespace {
 TEST(Benchmark, ReportsEveryScene) {
     testing_support::TempDir dir;
     dir.write("bump.fx", "code = bumpheight\nstring textureIn = \"screen\";\n");
-    effect_test::writePlayerDemo(dir, "name=bump.fx start=0 end=2\nname=bump.fx start=1 end=3\n");
+    testing_support::writeTestDemo(dir, "name=bump.fx start=0 end=2\nname=bump.fx start=1 end=3\n");
     const auto run = testing_support::runPlayer(dir.path(), "--benchmark --from 0 --to 4");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("render size 512 x 256, output 640 x 480"), std::string::npos) << run.output;

@@ -1,9 +1,11 @@
 // The index and config readers, the switches and the settled geometry.
+#include "shell/demo_description.h"
+
 #include <gtest/gtest.h>
 
-#include "shell/demo_description.h"
-#include "tests/support/temp_dir.h"
 #include "datapack/datapack.h"
+#include "tests/support/archive_bytes.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -222,11 +224,7 @@ TEST(DemoDescription, NoConfigNamedKeepsDefaults) {
     testing_support::TempDir dir;
     dir.write("demo.vtl", "timeline = t.txt\n");
     // An archive whose first entry would answer a request for the empty name.
-    const std::string data = "resolution 640 480\n";
-    std::string archive = std::string("cfg") + '\0';
-    const uint32_t length = static_cast<uint32_t>(data.size());
-    for (int shift = 0; shift < 32; shift += 8) archive += static_cast<char>((length >> shift) & 0xFF);
-    dir.write("datapack.dat", archive + data);
+    dir.write("datapack.dat", testing_support::archiveEntry("cfg", "resolution 640 480\n"));
     testing_support::ScopedCwd cwd(dir.path());
     resetDataPack();
     DemoConfig config;

@@ -19,8 +19,10 @@
 #include "platform/message.h"
 #include "platform/music.h"
 #include "shell/demo_player.h"
-#include "tests/effects/effect_fixture.h"
+#include "tests/support/archive_bytes.h"
+#include "tests/support/demo_dir.h"
 #include "tests/support/png_file.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/mp3_encoder.h"
 
@@ -151,7 +153,7 @@ protected:
 };
 
 TEST_F(HotReloadTest, EditedEffectChangesTheNextFramesAndABrokenEditKeepsTheLastGoodOne) {
-    effect_test::writePlayerDemo(dir, "name=fx/colour.fx start=0 end=100\n", "rewind 1\ndemoStartTime 10\n");
+    testing_support::writeTestDemo(dir, "name=fx/colour.fx start=0 end=100\n", "rewind 1\ndemoStartTime 10\n");
     dir.write("pic.png", solidPng(255, 255, 255));
     dir.write("fx/colour.fx", layerEffect("vec3(1, 0, 0)"));
     // The broken edit's unknown name is on the file's line 27, the script's line 26.
@@ -220,7 +222,7 @@ TEST_F(HotReloadTest, EditedEffectChangesTheNextFramesAndABrokenEditKeepsTheLast
 }
 
 TEST_F(HotReloadTest, AScriptFailingWhileItPlaysIsShownOnceInsteadOfEndingTheSession) {
-    effect_test::writePlayerDemo(dir, "name=fx/colour.fx start=0 end=100\n", "rewind 1\n");
+    testing_support::writeTestDemo(dir, "name=fx/colour.fx start=0 end=100\n", "rewind 1\n");
     std::string effect = layerEffect("vec3(1, 0, 0)");
     effect.replace(effect.find("int numLayers = 1;"), 18, "");  // read by every render, never at load
     dir.write("fx/colour.fx", effect);
@@ -235,7 +237,7 @@ TEST_F(HotReloadTest, AScriptFailingWhileItPlaysIsShownOnceInsteadOfEndingTheSes
 }
 
 TEST_F(HotReloadTest, ChangedImageReplacesThePixelsOfItsNamedTexture) {
-    effect_test::writePlayerDemo(dir, "name=fx/picture.fx start=0 end=100\n", "rewind 1\n");
+    testing_support::writeTestDemo(dir, "name=fx/picture.fx start=0 end=100\n", "rewind 1\n");
     dir.write("pic.png", solidPng(255, 128, 0));
     dir.write("fx/picture.fx", layerEffect("vec3(1, 1, 1)", "pic.png"));
 
@@ -272,7 +274,7 @@ TEST_F(HotReloadTest, ChangedImageReplacesThePixelsOfItsNamedTexture) {
 }
 
 TEST_F(HotReloadTest, ChangedTimelineRebuildsTheEffectListUnlessALineFails) {
-    effect_test::writePlayerDemo(dir, "name=fx/red.fx start=0 end=100\n", "rewind 1\n");
+    testing_support::writeTestDemo(dir, "name=fx/red.fx start=0 end=100\n", "rewind 1\n");
     dir.write("fx/red.fx", layerEffect("vec3(1, 0, 0)"));
     dir.write("fx/green.fx", layerEffect("vec3(0, 1, 0)"));
     bool keptTheList = false;
@@ -294,21 +296,13 @@ TEST_F(HotReloadTest, ChangedTimelineRebuildsTheEffectListUnlessALineFails) {
     EXPECT_TRUE(changed) << "the later line draws over the first";
 }
 
-// The archive format: name, zero byte, 32-bit little-endian length, data.
-void appendEntry(std::vector<unsigned char>& pack, const std::string& name, const std::string& data) {
-    pack.insert(pack.end(), name.begin(), name.end());
-    pack.push_back(0);
-    for (int shift = 0; shift < 32; shift += 8) pack.push_back(static_cast<unsigned char>(data.size() >> shift));
-    pack.insert(pack.end(), data.begin(), data.end());
-}
-
 TEST_F(HotReloadTest, ADemoPlayedFromItsPackWatchesNothing) {
-    std::vector<unsigned char> pack;
-    appendEntry(pack, "demo.vtl", "config = demo.cfg\ntimeline = timeline.txt\n");
-    appendEntry(pack, "demo.cfg", "[config]\ndialog 0\nmusic 0\nresolution 640 480\nrewind 1\n");
-    appendEntry(pack, "timeline.txt", "name=fx/colour.fx start=0 end=100\n");
-    appendEntry(pack, "fx/colour.fx", layerEffect("vec3(1, 0, 0)"));
-    dir.write("datapack.dat", pack);
+    dir.write("datapack.dat", testing_support::archiveBytes({
+                                  {"demo.vtl", "config = demo.cfg\ntimeline = timeline.txt\n"},
+                                  {"demo.cfg", "[config]\ndialog 0\nmusic 0\nresolution 640 480\nrewind 1\n"},
+                                  {"timeline.txt", "name=fx/colour.fx start=0 end=100\n"},
+                                  {"fx/colour.fx", layerEffect("vec3(1, 0, 0)")},
+                              }));
     const int status = play([&](const Seen& seen) {
         EXPECT_TRUE(near(seen.centre, 255, 0, 0)) << seen.report.pass << " " << text(seen.centre);
         // Plain files would win over the pack if anything reloaded them.
@@ -322,7 +316,7 @@ TEST_F(HotReloadTest, ADemoPlayedFromItsPackWatchesNothing) {
 }
 
 TEST_F(HotReloadTest, WithoutRewindNothingIsWatched) {
-    effect_test::writePlayerDemo(dir, "name=fx/colour.fx start=0 end=100\n");
+    testing_support::writeTestDemo(dir, "name=fx/colour.fx start=0 end=100\n");
     dir.write("fx/colour.fx", layerEffect("vec3(1, 0, 0)"));
     const int status = play([&](const Seen& seen) {
         EXPECT_TRUE(near(seen.centre, 255, 0, 0)) << seen.report.pass << " " << text(seen.centre);
@@ -333,9 +327,9 @@ TEST_F(HotReloadTest, WithoutRewindNothingIsWatched) {
 }
 
 TEST_F(HotReloadTest, LoadingBarAdvancesPerEffect) {
-    effect_test::writePlayerDemo(dir,
-                                 "name=fx/colour.fx start=0 end=1\nname=fx/missing.fx start=0 end=1\n"
-                                 "name=fx/colour.fx start=1 end=2\n");
+    testing_support::writeTestDemo(dir,
+                                   "name=fx/colour.fx start=0 end=1\nname=fx/missing.fx start=0 end=1\n"
+                                   "name=fx/colour.fx start=1 end=2\n");
     dir.write("fx/colour.fx", layerEffect("vec3(1, 0, 0)"));
     struct Bar {
         LoadingReport report;
@@ -369,8 +363,10 @@ std::vector<unsigned char> silentTrack(double seconds) {
 }
 
 TEST_F(HotReloadTest, StartOptionMovesTheFirstPassAndTheMusic) {
-    effect_test::writePlayerDemo(dir, "", "music 1\ndemoStartTime 2\n");
-    dir.write("tovrik/quellon.mp3", silentTrack(20.0));
+    testing_support::writeTestDemo(dir, testing_support::TestDemo{.timeline = "",
+                                                                  .config = testing_support::kQuietDemoConfig +
+                                                                            std::string("music 1\ndemoStartTime 2\n"),
+                                                                  .music = silentTrack(20.0)});
     uint32_t musicMs = 0;
     const int status = play(
         [&](const Seen& seen) {
@@ -387,7 +383,7 @@ TEST_F(HotReloadTest, StartOptionMovesTheFirstPassAndTheMusic) {
 // The real program: a capture without --from starts where --start says.
 TEST(StartOption, IsTheDefaultStartOfACapture) {
     TempDir dir;
-    effect_test::writePlayerDemo(dir, "");
+    testing_support::writeTestDemo(dir, "");
     const auto run = testing_support::runPlayer(
         dir.path(), "--start 0.5 --capture " + testing_support::shellQuote(dir.file("frames").string()) +
                         " --capture-rate 2 --to 1");

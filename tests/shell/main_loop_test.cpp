@@ -19,6 +19,7 @@
 #include "platform/music.h"
 #include "platform/window.h"
 #include "shell/demo_player.h"
+#include "tests/support/demo_dir.h"
 #include "tests/support/png_file.h"
 #include "tests/support/temp_dir.h"
 #include "tools/mp3_encoder.h"
@@ -47,16 +48,13 @@ struct PassSeen {
 // when the run ends).
 class MainLoop : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir.write("demo.vtl", "config = demo.cfg\ntimeline = timeline.txt\n");
-        dir.write("timeline.txt", "");
-        static const std::vector<unsigned char> track = silentTrack(20.0);
-        dir.write("tovrik/quellon.mp3", track);
-    }
-
     int play(const std::string& configLines, std::function<void(const PassSeen&)> onPass,
              std::vector<std::string> arguments = {}) {
-        dir.write("demo.cfg", "[config]\ndialog 0\nmakefilelist 1\nresolution 640 360\n" + configLines);
+        static const std::vector<unsigned char> track = silentTrack(20.0);
+        testing_support::writeTestDemo(
+            dir, testing_support::TestDemo{.timeline = "",
+                                           .config = "dialog 0\nmakefilelist 1\nresolution 640 360\n" + configLines,
+                                           .music = track});
         setPassHook([&](const PassReport& report) {
             PassSeen seen{report, false, 0, {}};
             if (platform::Music* music = platform::demoMusic()) {

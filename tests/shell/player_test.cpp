@@ -14,6 +14,8 @@
 #include "platform/message.h"
 #include "shell/demo_player.h"
 #include "shell/presentation.h"
+#include "tests/support/archive_bytes.h"
+#include "tests/support/demo_dir.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/png_file.h"
 #include "tests/support/run_program.h"
@@ -41,10 +43,10 @@ std::vector<unsigned char> shortTrack(double seconds) {
 
 // A demo directory: index, config (the given lines), an empty timeline, a music track.
 void writeDemo(const TempDir& dir, const std::string& configLines, bool withMusic = true) {
-    dir.write("demo.vtl", "config = demo.cfg\ntimeline = timeline.txt\n");
-    dir.write("demo.cfg", "[config]\ndialog 0\n" + configLines);
-    dir.write("timeline.txt", "");
-    if (withMusic) dir.write("tovrik/quellon.mp3", shortTrack(2.0));
+    testing_support::writeTestDemo(
+        dir, testing_support::TestDemo{.timeline = "",
+                                       .config = "dialog 0\n" + configLines,
+                                       .music = withMusic ? shortTrack(2.0) : std::vector<unsigned char>{}});
 }
 
 testing_support::ProgramRun play(const TempDir& dir, const std::string& arguments) {
@@ -127,7 +129,7 @@ TEST(Player, NoDemoHereIsOneMessage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        if (c.packEntry) dir.write("datapack.dat", std::string(c.packEntry) + '\0' + std::string("\1\0\0\0x", 5));
+        if (c.packEntry) dir.write("datapack.dat", testing_support::archiveEntry(c.packEntry, "x"));
         const auto run = play(dir, "--check");
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.output, "Error: Error: no demo here: " + std::filesystem::canonical(dir.path()).string() +

@@ -19,6 +19,7 @@
 #include "platform/window.h"
 #include "shell/demo_config.h"
 #include "shell/demo_player.h"
+#include "tests/support/demo_dir.h"
 #include "tests/support/temp_dir.h"
 #include "tools/mp3_encoder.h"
 #include "tools/procedural_images.h"
@@ -57,9 +58,9 @@ protected:
         // A real (not headless) run, on a display nobody sees.
         SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-        dir.write("demo.vtl", "config = demo.cfg\ntimeline = timeline.txt\n");
-        dir.write("timeline.txt", "");
-        dir.write("demo.cfg", "[config]\ndialog 1\nmakefilelist 1\nfps 0\nmusic 0\nresolution 640 360\n");
+        testing_support::writeTestDemo(
+            dir, testing_support::TestDemo{.timeline = "",
+                                           .config = "dialog 1\nmakefilelist 1\nfps 0\nmusic 0\nresolution 640 360\n"});
         dir.write("tovrik/images/title.png", quadrantTitle());
     }
 

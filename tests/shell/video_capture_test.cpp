@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/demo_dir.h"
 #include "tests/support/png_file.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -42,8 +43,10 @@ std::vector<unsigned char> clickTrack() {
 // The bundled intro layer (its images and effect files) on the timeline,
 // with the click track as music: a picture that changes from frame to frame.
 void writeLayerDemo(const TempDir& dir) {
-    dir.write("demo.vtl", "config = demo.cfg\ntimeline = timeline.txt\n");
-    dir.write("demo.cfg", "[config]\ndialog 0\nresolution 640 360\n");
+    testing_support::writeTestDemo(
+        dir, testing_support::TestDemo{.timeline = "name=tovrik/fx/layer/dawn.fx start=0 end=20\n",
+                                       .config = "dialog 0\nresolution 640 360\n",
+                                       .music = clickTrack()});
     std::vector<tools::EncodedImage> images;
     std::string error;
     ASSERT_TRUE(tools::paintDemoImages(images, error)) << error;
@@ -55,8 +58,6 @@ void writeLayerDemo(const TempDir& dir) {
         bytes << in.rdbuf();
         dir.write("tovrik/fx/layer/" + entry.path().filename().string(), bytes.str());
     }
-    dir.write("timeline.txt", "name=tovrik/fx/layer/dawn.fx start=0 end=20\n");
-    dir.write("tovrik/quellon.mp3", clickTrack());
 }
 
 testing_support::ProgramRun capture(const TempDir& dir, const std::string& target, const std::string& range) {

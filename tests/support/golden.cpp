@@ -11,8 +11,8 @@ bool updatingGoldens() {
     return update && std::string(update) == "1";
 }
 
-testing::AssertionResult matchesGolden(const std::filesystem::path& frame, const std::string& goldenName,
-                                       int tolerance) {
+testing::AssertionResult matchesGolden(const std::filesystem::path& frame, const std::string& goldenName, int tolerance,
+                                       int strayPixels) {
     const std::filesystem::path golden =
         std::filesystem::path(DEMOPLAYER_SOURCE_DIR) / "tests/effects/golden" / (goldenName + ".png");
     if (updatingGoldens()) {
@@ -29,16 +29,23 @@ testing::AssertionResult matchesGolden(const std::filesystem::path& frame, const
                                            << expected.width << "x" << expected.height;
     int worst = 0;
     size_t worstAt = 0;
-    for (size_t i = 0; i < actual.rgba.size(); ++i) {
-        const int difference = std::abs(actual.rgba[i] - expected.rgba[i]);
-        if (difference > worst) {
-            worst = difference;
-            worstAt = i;
+    int pixelsOff = 0;
+    for (size_t pixel = 0; pixel < actual.rgba.size(); pixel += 4) {
+        bool off = false;
+        for (size_t i = pixel; i < pixel + 4; ++i) {
+            const int difference = std::abs(actual.rgba[i] - expected.rgba[i]);
+            off = off || difference > tolerance;
+            if (difference > worst) {
+                worst = difference;
+                worstAt = i;
+            }
         }
+        pixelsOff += off ? 1 : 0;
     }
-    if (worst <= tolerance) return testing::AssertionSuccess();
+    if (pixelsOff <= strayPixels) return testing::AssertionSuccess();
     const size_t pixel = worstAt / 4;
-    return testing::AssertionFailure() << "differs by " << worst << " at pixel ("
+    return testing::AssertionFailure() << pixelsOff << " pixels differ by more than " << tolerance << " (at most "
+                                       << strayPixels << " may), by up to " << worst << " at pixel ("
                                        << pixel % static_cast<size_t>(actual.width) << ", "
                                        << pixel / static_cast<size_t>(actual.width) << ") of " << golden;
 }

@@ -3,7 +3,6 @@
 // demo is clean, and a bad command line is refused.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -11,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/effects/effect_fixture.h"
+#include "tests/support/archive_bytes.h"
+#include "tests/support/demo_dir.h"
 #include "tests/support/png_file.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -75,26 +75,19 @@ void writePack(const TempDir& dir, const std::string& leftOut, const std::string
         const std::string name = std::filesystem::relative(file.path(), dir.path()).generic_string();
         if (file.is_regular_file() && name != leftOut) entries.emplace_back(name, dir.read(name));
     }
-    std::string pack;
-    for (const auto& [name, data] : entries) {
-        pack += name + '\0';
-        const uint32_t length = static_cast<uint32_t>(data.size());
-        for (int shift = 0; shift < 32; shift += 8) pack += static_cast<char>((length >> shift) & 0xFF);
-        pack += data;
-    }
-    dir.write("datapack.dat", pack);
+    dir.write("datapack.dat", testing_support::archiveBytes(entries));
 }
 
 TEST(Lint, FindsEveryFaultOfABrokenDemoOnALineOfItsOwn) {
     TempDir dir;
     // File names stay clear of the letters of the timeline keys (in, out, end, ...).
-    effect_test::writePlayerDemo(dir,
-                                 "name=pictures.fx start=0 end=10\n"
-                                 "name=broken.fx start=0 end=10\n"
-                                 "name=stranger.fx start=0 end=10\n"
-                                 "name=partial.fx start=0 end=10\n"
-                                 "name=pictures.fx start=20 end=10\n"
-                                 "name=pictures.fx start=300 end=305\n");
+    testing_support::writeTestDemo(dir,
+                                   "name=pictures.fx start=0 end=10\n"
+                                   "name=broken.fx start=0 end=10\n"
+                                   "name=stranger.fx start=0 end=10\n"
+                                   "name=partial.fx start=0 end=10\n"
+                                   "name=pictures.fx start=20 end=10\n"
+                                   "name=pictures.fx start=300 end=305\n");
     writeGlyphMeshes(dir);
     writeImage(dir, "square.png", 4, 4);
     writeImage(dir, "odd.png", 3, 5);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,30 +10,20 @@
 
 #include "datapack/datapack.h"
 #include "platform/message.h"
+#include "tests/support/archive_bytes.h"
+#include "tests/support/case_name.h"
 #include "tests/support/command_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+using testing_support::archiveEntry;
+using testing_support::archiveEntryClaiming;
+using testing_support::caseName;
+
 namespace fs = std::filesystem;
 using testing_support::ScopedCwd;
 using testing_support::TempDir;
-
-std::string le32(std::uint32_t value) {
-    return {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
-            static_cast<char>(value >> 24)};
-}
-
-std::string entry(std::string_view name, std::string_view data) {
-    return std::string(name) + '\0' + le32(static_cast<std::uint32_t>(data.size())) + std::string(data);
-}
-
-template <typename Case>
-std::string caseName(const testing::TestParamInfo<Case>& info) {
-    std::string name;
-    for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
-}
 
 using testing_support::CommandRun;
 
@@ -98,7 +87,7 @@ TEST_F(PackTest, WritesTheArchiveFormatExactly) {
     const CommandRun packing = run(runPackCommand, {"list.txt", "out.dat"});
     ASSERT_EQ(packing.status, 0) << packing.err;
     EXPECT_EQ(packing.err, "");
-    EXPECT_EQ(dir.read("out.dat"), entry("b", "BB") + entry("a", ""));
+    EXPECT_EQ(dir.read("out.dat"), archiveEntry("b", "BB") + archiveEntry("a", ""));
     EXPECT_FALSE(fs::exists(dir.file("out.dat.partial")));
 }
 
@@ -213,7 +202,8 @@ TEST_F(PackTest, UnreadableFileIsRefused) {
 // [SECTION] list
 
 TEST_F(PackTest, ListShowsLengthAndNamePerEntry) {
-    dir.write("a.dat", entry("./tovrik/quellon.mp3", "12345") + entry("empty", "") + entry("with space", "x"));
+    dir.write("a.dat", archiveEntry("./tovrik/quellon.mp3", "12345") + archiveEntry("empty", "") +
+                           archiveEntry("with space", "x"));
     const CommandRun listing = run(runListCommand, {"a.dat"});
     EXPECT_EQ(listing.status, 0);
     EXPECT_EQ(listing.out, "5 ./tovrik/quellon.mp3\n0 empty\n1 with space\n");
@@ -228,11 +218,12 @@ struct ListDamageCase {
 };
 
 const ListDamageCase kListDamageCases[] = {
-    {"length past the end", entry("a", "1") + std::string("big\0", 4) + le32(0xFFFFFFFFu) + "xy",
+    {"length past the end", archiveEntry("a", "1") + archiveEntryClaiming("big", 0xFFFFFFFFu, "xy"),
      "1 a\n4294967295 big\n", "a.dat: entry \"big\" at offset 7: length 4294967295 runs past the end"},
-    {"cut length field", entry("a", "1") + std::string("b\0\1", 3), "1 a\n0 b\n",
+    {"cut length field", archiveEntry("a", "1") + std::string("b\0\1", 3), "1 a\n0 b\n",
      "a.dat: entry \"b\" at offset 7: the archive ends inside its length field"},
-    {"trailing bytes", entry("a", "1") + "junk", "1 a\n", "a.dat: the archive ends inside an entry name at offset 7"},
+    {"trailing bytes", archiveEntry("a", "1") + "junk", "1 a\n",
+     "a.dat: the archive ends inside an entry name at offset 7"},
 };
 
 class ListDamageTest : public PackTest, public testing::WithParamInterface<ListDamageCase> {};
@@ -273,8 +264,8 @@ TEST_F(PackTest, UnpackRestoresPackedFiles) {
 }
 
 TEST_F(PackTest, UnpackWritesOnlyTheFirstEntryForEachFile) {
-    dir.write("a.dat", entry("./d/x", "first") + entry("d/x", "second") + entry("d//x", "third") +
-                           entry("d/x", "fourth"));
+    dir.write("a.dat", archiveEntry("./d/x", "first") + archiveEntry("d/x", "second") + archiveEntry("d//x", "third") +
+                           archiveEntry("d/x", "fourth"));
     ASSERT_EQ(run(runUnpackCommand, {"a.dat", "out"}).status, 0);
     EXPECT_EQ(dir.read("out/d/x"), "first");
 }
@@ -300,7 +291,7 @@ class UnsafeNameTest : public PackTest, public testing::WithParamInterface<Unsaf
 
 TEST_P(UnsafeNameTest, RefusesBeforeWritingAnything) {
     // A harmless entry first: it must not be written either.
-    dir.write("a.dat", entry("fine", "x") + entry(GetParam().name, "bad"));
+    dir.write("a.dat", archiveEntry("fine", "x") + archiveEntry(GetParam().name, "bad"));
     const CommandRun unpacking = run(runUnpackCommand, {"a.dat", "out"});
     EXPECT_EQ(unpacking.status, 1);
     EXPECT_NE(unpacking.err.find(GetParam().why), std::string::npos) << unpacking.err;
@@ -318,7 +309,7 @@ TEST_F(PackTest, UnpackDoesNotFollowSymbolicLinks) {
     fs::create_symlink(outside.file("target"), dir.file("out/file"));
 
     for (const char* name : {"link/sub/escaped", "file"}) {
-        dir.write("a.dat", entry(name, "bad"));
+        dir.write("a.dat", archiveEntry(name, "bad"));
         const CommandRun unpacking = run(runUnpackCommand, {"a.dat", "out"});
         EXPECT_EQ(unpacking.status, 1) << name;
         EXPECT_NE(unpacking.err.find("is a symbolic link"), std::string::npos) << unpacking.err;
@@ -327,14 +318,14 @@ TEST_F(PackTest, UnpackDoesNotFollowSymbolicLinks) {
 }
 
 TEST_F(PackTest, UnpackReportsFileDirectoryClash) {
-    dir.write("a.dat", entry("x", "file") + entry("x/y", "inside"));
+    dir.write("a.dat", archiveEntry("x", "file") + archiveEntry("x/y", "inside"));
     const CommandRun unpacking = run(runUnpackCommand, {"a.dat", "out"});
     EXPECT_EQ(unpacking.status, 1);
     EXPECT_NE(unpacking.err.find("exists and is not a directory"), std::string::npos) << unpacking.err;
 }
 
 TEST_F(PackTest, UnpackOfDamagedArchiveWritesWhatIsThereAndFails) {
-    dir.write("a.dat", entry("whole", "1") + std::string("cut\0", 4) + le32(100) + "abc");
+    dir.write("a.dat", archiveEntry("whole", "1") + archiveEntryClaiming("cut", 100, "abc"));
     const CommandRun unpacking = run(runUnpackCommand, {"a.dat", "out"});
     EXPECT_EQ(unpacking.status, 1);
     EXPECT_NE(unpacking.err.find("entry \"cut\" at offset 11: length 100 runs past the end"), std::string::npos)

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/support/demo_dir.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -94,9 +95,8 @@ TEST(ScriptCommand, ErrorsAndExitStatuses) {
 // [SECTION] The player checks every script of its timeline
 
 void writeDemo(const TempDir& dir, const std::string& timeline) {
-    dir.write("demo.vtl", "config = demo.cfg\ntimeline = timeline.txt\n");
-    dir.write("demo.cfg", "[config]\ndialog 0\nmusic 0\n");
-    dir.write("timeline.txt", timeline);
+    testing_support::writeTestDemo(dir,
+                                   testing_support::TestDemo{.timeline = timeline, .config = "dialog 0\nmusic 0\n"});
     dir.write("fx/good.fx", "code = plain\nfloat a = 1;\n");
     dir.write("fx/odd.fx", "code = Plain\nfloat a = 1;\n");
     dir.write("fx/broken.fx", "code = plain\nfloat a = 1;\nfloat c = nothing;\n");
