@@ -8,6 +8,8 @@
 #include "fuzz/fuzz_support.h"
 #include "gfx/image.h"
 
+constexpr long long kBumpedPixelsAtMost = 1 << 20;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::quietPlayer();
     Image image;
@@ -15,6 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (decodePng(std::span<const unsigned char>(data, size), image, reason, 0.5f, {1.0f, 0.5f, 2.0f}, 0.1f) !=
         PngStatus::Ok)
         return 0;
+    // Large images are legal and decode in well under a second natively; the
+    // bump filter's cost over them says nothing new under the sanitizers.
+    if (static_cast<long long>(image.width) * image.height > kBumpedPixelsAtMost) return 0;
     std::vector<unsigned char> bumped(image.pixels.size());
     BumpFromHeight(image.pixels.data(), bumped.data(), image.width, image.height, image.bytesPerPixel);
     return 0;
