@@ -142,7 +142,8 @@ void endNotFoundCap() {
     g_dataPack.capped = false;
     g_dataPack.notFoundCount = 0;
     if (heldBack <= 0) return;
-    platform::showMessage(kNotFoundCaption, platform::formatText(kHeldBackFormat, heldBack), platform::MessageIcon::Error);
+    platform::showMessage(kNotFoundCaption, platform::formatText(kHeldBackFormat, heldBack),
+                          platform::MessageIcon::Error);
 }
 
 const std::vector<std::string>& fileNameLog() { return g_dataPack.fileNameLog; }

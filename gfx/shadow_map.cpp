@@ -1,6 +1,5 @@
 #include "gfx/shadow_map.h"
 
-
 #include "gfx/gl.h"
 #include "gfx/texture.h"
 #include "gfx/render_geometry.h"

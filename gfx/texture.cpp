@@ -92,10 +92,11 @@ Texture* textureCreate(bool bump, int width, std::string_view name, int height, 
     }
     Texture& texture = registerTexture(name);
     if (!sizeFitsGl(width, height)) {
-        platform::showMessage(kTextureErrorCaption,
-                              platform::formatText("Error: texture %.*s has an unusable size %d x %d; it stays empty.\n",
-                                                   static_cast<int>(name.size()), name.data(), width, height),
-                              platform::MessageIcon::Error);
+        platform::showMessage(
+            kTextureErrorCaption,
+            platform::formatText("Error: texture %.*s has an unusable size %d x %d; it stays empty.\n",
+                                 static_cast<int>(name.size()), name.data(), width, height),
+            platform::MessageIcon::Error);
         return &texture;
     }
     const size_t bytes = static_cast<size_t>(width) * height * 4;

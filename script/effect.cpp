@@ -42,7 +42,7 @@ Variable* Effect::requireVariable(std::string_view variableName, const char* typ
 bool Effect::requireElement(const Variable& variable, const char* typeWord, int index, size_t count) {
     if (index >= 0 && static_cast<size_t>(index) < count) return true;
     showRuntimeError(platform::formatText(kElementOutOfRangeMessage, index, typeWord, variable.name.c_str(),
-                                   static_cast<int>(count), name().c_str()));
+                                          static_cast<int>(count), name().c_str()));
     endProcessFatally();
     return false;
 }

@@ -102,8 +102,9 @@ void Runner::evaluate(const std::vector<Term>& terms, int lanes, ScriptValue& va
             for (size_t i = 0; i < arguments.size(); ++i) evaluate(arguments[i].terms, lanes, args[i], statement);
             const Builtin function = term.call->function;
             if (const char* need = applyBuiltin(function, value, args, op); need && !failedAt)
-                report(statement, platform::formatText(kBuiltinArgumentMessage, program.effectName.c_str(), statement.line,
-                                                kBuiltins[static_cast<int>(function)].name, need));
+                report(statement,
+                       platform::formatText(kBuiltinArgumentMessage, program.effectName.c_str(), statement.line,
+                                            kBuiltins[static_cast<int>(function)].name, need));
             break;
         }
         }

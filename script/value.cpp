@@ -68,7 +68,8 @@ Variable* findVariable(VariableTable& table, std::string_view name, bool failIfM
     Variable* variable = findVariable(table, name);
     if (!variable && failIfMissing) {
         const std::string nameText(name);
-        platform::showMessage(kScriptErrorCaption, platform::formatText(kUnknownVariableMessage, lineNumber, nameText.c_str()),
+        platform::showMessage(kScriptErrorCaption,
+                              platform::formatText(kUnknownVariableMessage, lineNumber, nameText.c_str()),
                               platform::MessageIcon::Error);
     }
     return variable;
