@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "datapack/archive_internal.h"
+#include "platform/format_text.h"
 #include "platform/message.h"
 
 namespace {
@@ -12,8 +13,6 @@ namespace {
 using datapack_internal::ArchiveDamage;
 using datapack_internal::FileHandle;
 
-constexpr const char kArchiveName[] = "datapack.dat";
-constexpr const char kFileListName[] = "datapack.txt";
 constexpr const char kHeldBackFormat[] = "and %d more files not found; see standard error";
 
 // All of the data pack's process-wide state.
@@ -38,10 +37,7 @@ void logName(std::string_view name) {
 
 std::string notFoundText(std::string_view name) {
     const std::string nameText(name);
-    const int size = std::snprintf(nullptr, 0, kNotFoundMessage, nameText.c_str());
-    std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    std::snprintf(text.data(), text.size() + 1, kNotFoundMessage, nameText.c_str());
-    return text;
+    return platform::formatText(kNotFoundMessage, nameText.c_str());
 }
 
 // Past the cap the text goes to stderr as a headless message would, so a
@@ -146,9 +142,8 @@ void endNotFoundCap() {
     g_dataPack.capped = false;
     g_dataPack.notFoundCount = 0;
     if (heldBack <= 0) return;
-    char text[96];
-    std::snprintf(text, sizeof text, kHeldBackFormat, heldBack);
-    platform::showMessage(kNotFoundCaption, text, platform::MessageIcon::Error);
+    platform::showMessage(kNotFoundCaption, platform::formatText(kHeldBackFormat, heldBack),
+                          platform::MessageIcon::Error);
 }
 
 const std::vector<std::string>& fileNameLog() { return g_dataPack.fileNameLog; }

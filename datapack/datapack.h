@@ -45,6 +45,10 @@ enum class LoadResult : int {
 // the archive is absent or holds no entry for the name.
 LoadResult loadFile(std::string_view name, std::vector<unsigned char>& data);
 
+// The archive, and the file list written for building one (working directory).
+inline constexpr const char* kArchiveName = "datapack.dat";
+inline constexpr const char* kFileListName = "datapack.txt";
+
 inline constexpr const char* kNotFoundCaption = "Error";
 // The requested name.
 inline constexpr const char* kNotFoundMessage = "Error: datafile %s not found.\n";

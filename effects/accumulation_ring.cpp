@@ -1,19 +1,15 @@
 #include "effects/accumulation_ring.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "gfx/camera.h"
 #include "gfx/gl.h"
 #include "gfx/render_geometry.h"
 #include "gfx/render_target.h"
 #include "gfx/texture.h"
+#include "platform/format_text.h"
 
-std::string ringTextureName(int index) {
-    char name[32];
-    std::snprintf(name, sizeof name, "meshiAccum%d", index);
-    return name;
-}
+std::string ringTextureName(int index) { return platform::formatText("meshiAccum%d", index); }
 
 int ringSizeOf(int accumNum) { return std::clamp(accumNum, 1, kMaxRingTextures); }
 

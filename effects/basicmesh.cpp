@@ -6,7 +6,7 @@
 #include "gfx/lwo_loader.h"
 
 void basicmesh::prepare() {
-    loadMesh(kBasicMeshFile, mesh_, MeshProjection{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}, 0);
+    loadMesh(kOpenMaskMeshFile, mesh_, MeshProjection{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}, 0);
 }
 
 void basicmesh::render(float time, float timeStep) {

@@ -26,15 +26,13 @@
 //   modelview matrix are restored before the `textureOut` copy; texture unit 0
 //   is left active with texture 0 bound, the projection is the camera's.
 #pragma once
+#include "datapack/demo_files.h"
 #include "gfx/mesh.h"
 #include "script/effect.h"
 
-// The mesh every basicmesh draws, loaded by its prepare.
-inline constexpr const char* kBasicMeshFile = "./tovrik/meshes/naamari_meta_open.lwo";
-
 class basicmesh : public Effect {
 public:
-    // Loads kBasicMeshFile (axes (1, 0, 0) and (0, 1, 0), no offset, no flip);
+    // Loads kOpenMaskMeshFile (axes (1, 0, 0) and (0, 1, 0), no offset, no flip);
     // a missing or broken file leaves the mesh empty and the effect then draws
     // only its background. Does not run the script.
     void prepare() override;

@@ -25,11 +25,11 @@ int meshiRingIndex() {
 }
 
 void meshi::prepare() {
-    loadMesh(kMeshiMeshFile, shapeA_, kProjection, 0);
-    loadMesh(kMeshiMeshFile, shapeB_, kProjection, 0);
-    loadMesh(kMeshiMeshFile, working_, kProjection, 0);
-    loadMesh(kMeshiDotsFile, dots_, kProjection, 0);
-    loadMesh(kMeshiMaskFile, mask_, kProjection, 0);
+    loadMesh(kHeadMeshFile, shapeA_, kProjection, 0);
+    loadMesh(kHeadMeshFile, shapeB_, kProjection, 0);
+    loadMesh(kHeadMeshFile, working_, kProjection, 0);
+    loadMesh(kDotsMeshFile, dots_, kProjection, 0);
+    loadMesh(kOpenMaskMeshFile, mask_, kProjection, 0);
     if (!runLoadScript()) return;
     int32_t accumNum = 1;
     getInt("accumNum", accumNum);

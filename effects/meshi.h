@@ -41,13 +41,10 @@
 #pragma once
 #include <string>
 
+#include "datapack/demo_files.h"
 #include "effects/accumulation_ring.h"
 #include "gfx/mesh.h"
 #include "script/effect.h"
-
-inline constexpr const char* kMeshiMeshFile = "./tovrik/meshes/paeae4.lwo";
-inline constexpr const char* kMeshiDotsFile = "./tovrik/meshes/dots.lwo";
-inline constexpr const char* kMeshiMaskFile = "./tovrik/meshes/naamari_meta_open.lwo";
 
 // The process-wide ring index (-1 before the first sub-frame of any meshi).
 int meshiRingIndex();

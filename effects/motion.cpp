@@ -1,7 +1,6 @@
 #include "effects/motion.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "effects/phong_mesh.h"
@@ -10,6 +9,7 @@
 #include "gfx/gpu_program.h"
 #include "gfx/lwo_loader.h"
 #include "gfx/texture.h"
+#include "platform/format_text.h"
 
 namespace {
 
@@ -22,11 +22,7 @@ const MeshProjection kProjection{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 
 // Samples the blur program takes along the motion.
 constexpr float kBlurSamples = 16.0f;
 
-std::string velocityTextureName(int index) {
-    char name[32];
-    std::snprintf(name, sizeof name, "motionVelocity%d", index);
-    return name;
-}
+std::string velocityTextureName(int index) { return platform::formatText("motionVelocity%d", index); }
 
 // The matrices GL holds: projection times modelview.
 Matrix clipMatrix() {
@@ -50,9 +46,9 @@ Vec3 clipPosition(const Matrix& m, const Vec3& p) {
 }  // namespace
 
 void motion::prepare() {
-    loadMesh(kMotionOpenMeshFile, shapeA_, kProjection, 0);
-    loadMesh(kMotionClosedMeshFile, shapeB_, kProjection, 0);
-    loadMesh(kMotionOpenMeshFile, working_, kProjection, 0);
+    loadMesh(kOpenMaskMeshFile, shapeA_, kProjection, 0);
+    loadMesh(kClosedMaskMeshFile, shapeB_, kProjection, 0);
+    loadMesh(kOpenMaskMeshFile, working_, kProjection, 0);
     previous_.assign(working_.vertices.size(), Vec3{});
     havePrevious_ = false;
     if (!runLoadScript()) return;

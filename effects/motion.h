@@ -46,11 +46,9 @@
 #pragma once
 #include <vector>
 
+#include "datapack/demo_files.h"
 #include "gfx/mesh.h"
 #include "script/effect.h"
-
-inline constexpr const char* kMotionOpenMeshFile = "./tovrik/meshes/naamari_meta_open.lwo";
-inline constexpr const char* kMotionClosedMeshFile = "./tovrik/meshes/naamari_meta_close2.lwo";
 
 class motion : public Effect {
 public:

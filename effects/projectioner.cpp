@@ -1,7 +1,6 @@
 #include "effects/projectioner.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "effects/material_mesh.h"
@@ -12,15 +11,12 @@
 #include "gfx/shadow_map.h"
 #include "gfx/texture.h"
 #include "platform/debug_log.h"
+#include "platform/format_text.h"
 
 namespace {
 
 // "valokuva<l>" or "bumpkuva<l>".
-std::string lightTextureName(const char* stem, int l) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%s%d", stem, l);
-    return name;
-}
+std::string lightTextureName(const char* stem, int l) { return platform::formatText("%s%d", stem, l); }
 
 constexpr const char* kProjectedStem = "valokuva";
 constexpr const char* kShadedStem = "bumpkuva";

@@ -1,12 +1,12 @@
 #include "gfx/curve.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "datapack/datapack.h"
 #include "platform/debug_log.h"
+#include "platform/format_text.h"
 #include "platform/message.h"
 
 namespace {
@@ -88,10 +88,7 @@ bool hasTrailingText(const unsigned char* data, size_t size) {
     return false;
 }
 
-void showCurveMessage(const char* format, std::string_view fileName, int line) {
-    const std::string name(fileName);
-    char text[512];
-    std::snprintf(text, sizeof text, format, name.c_str(), line);
+void showCurveMessage(const std::string& text) {
     platform::showMessage(kCurveMessageCaption, text, platform::MessageIcon::Error);
 }
 
@@ -164,11 +161,11 @@ Curve parseCurve(std::string_view fileName, const unsigned char* data, size_t si
         return true;
     });
     if (badLine != 0) {
-        showCurveMessage(kCurveBadNumberMessage, fileName, badLine);
+        showCurveMessage(platform::formatText(kCurveBadNumberMessage, std::string(fileName).c_str(), badLine));
         return {};
     }
     if (keyCount == 0) {
-        showCurveMessage(kCurveNoKeysMessage, fileName, 0);
+        showCurveMessage(platform::formatText(kCurveNoKeysMessage, std::string(fileName).c_str()));
         return {};
     }
 

@@ -609,12 +609,11 @@ bool initGlPrograms() {
                              "multitexture or framebuffer object extensions\n");
         return false;
     }
-    char name[96];
     for (const ProgramSources& row : kProgramTable) {
-        std::snprintf(name, sizeof name, "%s vertex program", row.pair->name);
-        row.pair->vertex = compileProgram(name, GL_VERTEX_PROGRAM_ARB, row.vertex);
-        std::snprintf(name, sizeof name, "%s fragment program", row.pair->name);
-        row.pair->fragment = compileProgram(name, GL_FRAGMENT_PROGRAM_ARB, row.fragment);
+        const std::string pairName = row.pair->name;
+        row.pair->vertex = compileProgram((pairName + " vertex program").c_str(), GL_VERTEX_PROGRAM_ARB, row.vertex);
+        row.pair->fragment =
+            compileProgram((pairName + " fragment program").c_str(), GL_FRAGMENT_PROGRAM_ARB, row.fragment);
     }
     return true;
 }

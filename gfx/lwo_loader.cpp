@@ -2,13 +2,13 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "datapack/datapack.h"
 #include "platform/debug_log.h"
+#include "platform/format_text.h"
 #include "platform/message.h"
 
 namespace {
@@ -199,9 +199,8 @@ bool parseLwo2Mesh(std::string_view fileName, const unsigned char* data, size_t 
     const std::string name(fileName);
     const size_t start = chunkStart(data, size);
     if (start == 0) {
-        char text[512];
-        std::snprintf(text, sizeof text, kMeshNotLwo2Message, name.c_str());
-        platform::showMessage(kMeshMessageCaption, text, platform::MessageIcon::Error);
+        platform::showMessage(kMeshMessageCaption, platform::formatText(kMeshNotLwo2Message, name.c_str()),
+                              platform::MessageIcon::Error);
         return false;
     }
 

@@ -1,7 +1,5 @@
 #include "gfx/render_target.h"
 
-#include <cstdlib>
-
 #include "platform/debug_log.h"
 #include "platform/message.h"
 #include "gfx/render_geometry.h"
@@ -43,7 +41,8 @@ void handleRenderTargetStatus(GLenum status, const char* label) {
     if (status == GL_FRAMEBUFFER_UNSUPPORTED_EXT) {
         platform::showMessage(kFramebufferUnsupportedCaption, kFramebufferUnsupportedText,
                               platform::MessageIcon::Error);
-        std::exit(-1);
+        platform::endProcessFatally();
+        return;
     }
     if (status != GL_FRAMEBUFFER_COMPLETE_EXT)
         platform::debugLog("render target %s: framebuffer status 0x%x\n", label, static_cast<unsigned>(status));

@@ -29,13 +29,14 @@ inline constexpr const char* kFramebufferUnsupportedText = "GL framebuffer forma
 // Creates the float target, then the byte target, at the render size and
 // leaves framebuffer 0 bound. When the driver answers
 // GL_FRAMEBUFFER_UNSUPPORTED_EXT for either, shows the message above with
-// the error icon and ends the process with exit code -1. Other incomplete
-// states go to the debug log. Needs a current context and fetched entry points.
+// the error icon and ends the process fatally (platform::endProcessFatally:
+// status 255, the classic -1). Other incomplete states go to the debug log.
+// Needs a current context and fetched entry points.
 void createRenderTargets();
 
 // The check createRenderTargets applies to each target's framebuffer
-// status: GL_FRAMEBUFFER_UNSUPPORTED_EXT shows the message and exits with
-// -1; any other incomplete status is logged under `label`.
+// status: GL_FRAMEBUFFER_UNSUPPORTED_EXT shows the message and ends the
+// process fatally; any other incomplete status is logged under `label`.
 void handleRenderTargetStatus(GLenum status, const char* label);
 
 // Binds the target's framebuffer; drawing then goes into its colour texture.

@@ -1,20 +1,16 @@
 #include "gfx/shadow_map.h"
 
-#include <cstdio>
-
 #include "gfx/gl.h"
 #include "gfx/texture.h"
 #include "gfx/render_geometry.h"
+#include "platform/format_text.h"
 
 namespace {
 
 bool isMapIndex(int index) { return index >= 0 && index < kShadowMapCount; }
 
-// "shadowmap<index>"; the buffer outlives the call it is passed to.
-struct MapName {
-    char text[16];
-    explicit MapName(int index) { std::snprintf(text, sizeof text, "shadowmap%d", index); }
-};
+// "shadowmap<index>".
+std::string mapName(int index) { return platform::formatText("shadowmap%d", index); }
 
 // Maps clip space -1..1 to texture space 0..1 on x, y and z.
 Matrix biasMatrix() {
@@ -56,10 +52,10 @@ void beginShadowPass(int index) {
 
 void endShadowPass(int index) {
     if (!isMapIndex(index)) return;
-    const MapName name(index);
+    const std::string name = mapName(index);
     const int side = g_renderGeometry.renderHeight;
-    setTextureParamsByName(GL_REPEAT, GL_LINEAR, name.text);
-    copyToTexture(side, side, name.text);
+    setTextureParamsByName(GL_REPEAT, GL_LINEAR, name);
+    copyToTexture(side, side, name);
 
     glClear(GL_DEPTH_BUFFER_BIT);
     glCullFace(GL_FRONT);
@@ -81,7 +77,7 @@ void bindShadowMap(int index, int highestUnit) {
     multiplyMatrix(biasMatrix(), g_shadowMaps.shadowProjection[index], lightSpace);
     multiplyMatrix(lightSpace, g_shadowMaps.shadowView[index], lightSpace);
 
-    setTextureParamsByName(GL_REPEAT, GL_LINEAR, MapName(index).text);
+    setTextureParamsByName(GL_REPEAT, GL_LINEAR, mapName(index));
     if (highestUnit < 0) highestUnit = 0;
     g_shadowMaps.shadowUnitCount = highestUnit;
 

@@ -1,8 +1,8 @@
 #include "gfx/texture.h"
 
-#include <cstdio>
 #include <vector>
 
+#include "platform/format_text.h"
 #include "platform/message.h"
 #include "gfx/render_geometry.h"
 
@@ -92,10 +92,11 @@ Texture* textureCreate(bool bump, int width, std::string_view name, int height, 
     }
     Texture& texture = registerTexture(name);
     if (!sizeFitsGl(width, height)) {
-        char text[512];
-        std::snprintf(text, sizeof text, "Error: texture %.*s has an unusable size %d x %d; it stays empty.\n",
-                      static_cast<int>(name.size()), name.data(), width, height);
-        platform::showMessage(kTextureErrorCaption, text, platform::MessageIcon::Error);
+        platform::showMessage(
+            kTextureErrorCaption,
+            platform::formatText("Error: texture %.*s has an unusable size %d x %d; it stays empty.\n",
+                                 static_cast<int>(name.size()), name.data(), width, height),
+            platform::MessageIcon::Error);
         return &texture;
     }
     const size_t bytes = static_cast<size_t>(width) * height * 4;
@@ -231,9 +232,6 @@ void createSharedTextures() {
     textureCreate(false, 0, "back", 0, nullptr, GL_RGBA);
     textureCreate(false, 256, "glow", 256, nullptr, GL_RGBA);
     const int side = g_renderGeometry.renderHeight;
-    for (int i = 0; i < 4; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "shadowmap%d", i);
-        textureCreate(false, side, name, side, nullptr, GL_DEPTH_COMPONENT);
-    }
+    for (int i = 0; i < 4; ++i)
+        textureCreate(false, side, platform::formatText("shadowmap%d", i), side, nullptr, GL_DEPTH_COMPONENT);
 }

@@ -3,16 +3,23 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace platform {
 
 namespace {
 
-bool g_headless = false;
-MessageHook g_hook;
-MessageHook g_divert;
-bool g_recording = false;
-std::vector<std::string> g_recorded;
+// All of the message boxes' process-wide state.
+struct MessageState {
+    bool headless = false;
+    MessageHook hook;
+    MessageHook divert;
+    bool recording = false;
+    std::vector<std::string> recorded;
+    std::function<void()> fatalEndHandler;
+};
+
+MessageState g_messages;
 
 Uint32 sdlFlags(MessageIcon icon) {
     switch (icon) {
@@ -30,7 +37,7 @@ void toStderr(const std::string& caption, const std::string& text) {
 
 // SDL message boxes need a display; a failure to show one falls back to stderr.
 bool displayAvailable() {
-    if (g_headless) return false;
+    if (g_messages.headless) return false;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver) return SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0;
     return SDL_getenv("DISPLAY") != nullptr || SDL_getenv("WAYLAND_DISPLAY") != nullptr;
@@ -38,40 +45,40 @@ bool displayAvailable() {
 
 }  // namespace
 
-void setMessagesHeadless(bool headless) { g_headless = headless; }
-void setMessageHook(MessageHook hook) { g_hook = std::move(hook); }
-void setMessageDivert(MessageHook divert) { g_divert = std::move(divert); }
+void setMessagesHeadless(bool headless) { g_messages.headless = headless; }
+void setMessageHook(MessageHook hook) { g_messages.hook = std::move(hook); }
+void setMessageDivert(MessageHook divert) { g_messages.divert = std::move(divert); }
 
 void logMessage(const std::string& caption, const std::string& text) {
-    if (g_hook)
-        g_hook(caption, text);
+    if (g_messages.hook)
+        g_messages.hook(caption, text);
     else
         toStderr(caption, text);
 }
 
 void showMessageOnStderr(const std::string& caption, const std::string& text) {
-    if (g_recording) g_recorded.push_back(caption + ": " + text);
+    if (g_messages.recording) g_messages.recorded.push_back(caption + ": " + text);
     toStderr(caption, text);
 }
 
 void startRecordingMessages() {
-    g_recording = true;
-    g_recorded.clear();
+    g_messages.recording = true;
+    g_messages.recorded.clear();
 }
 
 std::vector<std::string> stopRecordingMessages() {
-    g_recording = false;
-    return std::move(g_recorded);
+    g_messages.recording = false;
+    return std::move(g_messages.recorded);
 }
 
 void showMessage(const char* caption, const std::string& text, MessageIcon icon) {
-    if (g_recording) g_recorded.push_back(std::string(caption) + ": " + text);
-    if (g_divert) {
-        g_divert(caption, text);
+    if (g_messages.recording) g_messages.recorded.push_back(std::string(caption) + ": " + text);
+    if (g_messages.divert) {
+        g_messages.divert(caption, text);
         return;
     }
-    if (g_hook) {
-        g_hook(caption, text);
+    if (g_messages.hook) {
+        g_messages.hook(caption, text);
         return;
     }
     if (!displayAvailable() || SDL_ShowSimpleMessageBox(sdlFlags(icon), caption, text.c_str(), nullptr) != 0)
@@ -79,8 +86,8 @@ void showMessage(const char* caption, const std::string& text, MessageIcon icon)
 }
 
 bool askYesNo(const char* caption, const std::string& text, MessageIcon icon) {
-    if (g_hook) {
-        g_hook(caption, text);
+    if (g_messages.hook) {
+        g_messages.hook(caption, text);
         return false;
     }
     if (!displayAvailable()) {
@@ -104,5 +111,17 @@ bool askYesNo(const char* caption, const std::string& text, MessageIcon icon) {
     }
     return pressed == 1;
 }
+
+// [SECTION] Fatal end
+
+void endProcessFatally() {
+    if (g_messages.fatalEndHandler) {
+        g_messages.fatalEndHandler();
+        return;
+    }
+    std::exit(kFatalExitStatus);
+}
+
+void setFatalEndHandler(std::function<void()> handler) { g_messages.fatalEndHandler = std::move(handler); }
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 // Without a display (headless runs, tests, CI) the text goes to stderr as
 // "CAPTION: text" and questions answer no. While a divert is set (a demo
 // playing in the makers' mode), no box opens: messages go to the divert.
+// A fatal error shows its message here and then leaves through
+// endProcessFatally(), the one place the process ends other than main.
 #pragma once
 #include <functional>
 #include <string>
@@ -42,5 +44,19 @@ void logMessage(const std::string& caption, const std::string& text);
 // A message held back from the viewer (one of many alike): recorded like any
 // shown message, written to stderr as "CAPTION: text", never a box or the hook.
 void showMessageOnStderr(const std::string& caption, const std::string& text);
+
+// [SECTION] Fatal end
+
+// Exit status after a fatal data or GL error (the classic -1).
+inline constexpr int kFatalExitStatus = 255;
+
+// Ends the process with kFatalExitStatus; the message has been shown. While
+// a handler is set the handler runs instead and endProcessFatally returns, so
+// the caller must cope with going on.
+void endProcessFatally();
+
+// Tests, lint and hot reload: called instead of exiting. An empty handler
+// restores the exit.
+void setFatalEndHandler(std::function<void()> handler);
 
 }  // namespace platform

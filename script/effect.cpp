@@ -1,40 +1,17 @@
 #include "script/effect.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "gfx/texture.h"
+#include "platform/format_text.h"
 #include "platform/message.h"
 #include "script/evaluator.h"
 
 namespace {
-
-std::function<void()> g_fatalEndHandler;
-
-std::string formatMessage(const char* format, auto... args) {
-    const int size = std::snprintf(nullptr, 0, format, args...);
-    std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-    std::snprintf(text.data(), text.size() + 1, format, args...);
-    return text;
-}
 
 void showRuntimeError(const std::string& text) {
     platform::showMessage(kRuntimeEffectErrorCaption, text, platform::MessageIcon::Error);
 }
 
 }  // namespace
-
-// [SECTION] Fatal end
-
-void endProcessFatally() {
-    if (g_fatalEndHandler) {
-        g_fatalEndHandler();
-        return;
-    }
-    std::exit(kFatalExitStatus);
-}
-
-void setFatalEndHandler(std::function<void()> handler) { g_fatalEndHandler = std::move(handler); }
 
 // [SECTION] Operations
 
@@ -57,15 +34,15 @@ Variable* Effect::requireVariable(std::string_view variableName, const char* typ
     Variable* variable = findVariable(variables, variableName);
     if (variable) return variable;
     const std::string nameText(variableName);
-    showRuntimeError(formatMessage(kMissingVariableMessage, typeWord, nameText.c_str(), name().c_str()));
+    showRuntimeError(platform::formatText(kMissingVariableMessage, typeWord, nameText.c_str(), name().c_str()));
     endProcessFatally();
     return nullptr;
 }
 
 bool Effect::requireElement(const Variable& variable, const char* typeWord, int index, size_t count) {
     if (index >= 0 && static_cast<size_t>(index) < count) return true;
-    showRuntimeError(formatMessage(kElementOutOfRangeMessage, index, typeWord, variable.name.c_str(),
-                                   static_cast<int>(count), name().c_str()));
+    showRuntimeError(platform::formatText(kElementOutOfRangeMessage, index, typeWord, variable.name.c_str(),
+                                          static_cast<int>(count), name().c_str()));
     endProcessFatally();
     return false;
 }

@@ -2,9 +2,10 @@
 // that starts each of its renders, and the typed getters through which it
 // reads its parameters from its script's variables.
 //
-// Owns Effect, the render prologue, the fatal end of the process for errors
-// while an effect runs, and the getters' message texts. Does not own the
-// kind names (script/effect_factory.h) or the timeline (script/timeline.h).
+// Owns Effect, the render prologue and the getters' message texts; errors
+// while an effect runs end the process through platform::endProcessFatally.
+// Does not own the kind names (script/effect_factory.h) or the timeline
+// (script/timeline.h).
 //
 // Rules:
 // - An Effect owns its VariableTable and its compiled script (ScriptProgram,
@@ -36,6 +37,7 @@
 #include "gfx/material.h"
 #include "gfx/mesh.h"
 #include "gfx/vecmath.h"
+#include "platform/message.h"
 #include "script/parser.h"
 #include "script/value.h"
 
@@ -141,16 +143,11 @@ private:
 
 // [SECTION] Fatal end
 
-// Exit status after a fatal data error (the classic -1).
-inline constexpr int kFatalExitStatus = 255;
-
-// Ends the process with kFatalExitStatus; the message has been shown. The
-// one place effects and getters leave through, so tests can replace it.
-void endProcessFatally();
-
-// Tests: called instead of exiting, and endProcessFatally returns. An empty
-// handler restores the exit.
-void setFatalEndHandler(std::function<void()> handler);
+// The fatal end lives with the message boxes (platform/message.h); effects,
+// getters and their tests reach it through this header.
+using platform::endProcessFatally;
+using platform::kFatalExitStatus;
+using platform::setFatalEndHandler;
 
 // [SECTION] Messages
 

@@ -1,30 +1,14 @@
 #include "script/evaluator.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
+#include "platform/format_text.h"
 #include "platform/message.h"
 
 namespace {
 
 // Components a broadcast value reaches for a target type: x for none, int
 // and float; the vector's components; nothing for the list types.
-std::string formatMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string formatMessage(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int size = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text(static_cast<size_t>(size > 0 ? size : 0), '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, args);
-    va_end(args);
-    return text;
-}
-
 int lanesFor(ValueType type) {
     switch (type) {
     case ValueType::None:
@@ -118,8 +102,9 @@ void Runner::evaluate(const std::vector<Term>& terms, int lanes, ScriptValue& va
             for (size_t i = 0; i < arguments.size(); ++i) evaluate(arguments[i].terms, lanes, args[i], statement);
             const Builtin function = term.call->function;
             if (const char* need = applyBuiltin(function, value, args, op); need && !failedAt)
-                report(statement, formatMessage(kBuiltinArgumentMessage, program.effectName.c_str(), statement.line,
-                                                kBuiltins[static_cast<int>(function)].name, need));
+                report(statement,
+                       platform::formatText(kBuiltinArgumentMessage, program.effectName.c_str(), statement.line,
+                                            kBuiltins[static_cast<int>(function)].name, need));
             break;
         }
         }
@@ -178,7 +163,7 @@ bool Runner::runBlock(const Statement& block) {
             // A loop may finish on its own at its last allowed pass; only a further one is refused.
             if (passes == kMaxWhilePasses) {
                 report(statement,
-                       formatMessage(kEndlessLoopMessage, program.effectName.c_str(), statement.line, passes));
+                       platform::formatText(kEndlessLoopMessage, program.effectName.c_str(), statement.line, passes));
                 return false;
             }
             if (!runBlock(statement)) return false;

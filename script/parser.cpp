@@ -9,11 +9,11 @@
 #include "script/parser.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <locale.h>
 
 #include "gfx/texture.h"
+#include "platform/format_text.h"
 #include "platform/message.h"
 
 namespace {
@@ -93,9 +93,7 @@ std::string removeComments(std::string_view chunk) {
 bool showParseError(const ScriptProgram& program, const char* format, int line, int column, const std::string& chunk,
                     std::string_view word) {
     const std::string wordText(word);
-    const int size = std::snprintf(nullptr, 0, format, line, column, chunk.c_str(), wordText.c_str());
-    std::string message(static_cast<size_t>(size > 0 ? size : 0), '\0');
-    std::snprintf(message.data(), message.size() + 1, format, line, column, chunk.c_str(), wordText.c_str());
+    std::string message = platform::formatText(format, line, column, chunk.c_str(), wordText.c_str());
     if (!program.effectName.empty()) message += kEffectFileSuffix + program.effectName;
     platform::showMessage(kScriptErrorCaption, message, platform::MessageIcon::Error);
     return false;

@@ -13,6 +13,7 @@
 #include "gfx/lwo_loader.h"
 #include "gfx/render_target.h"
 #include "gfx/texture.h"
+#include "platform/format_text.h"
 #include "platform/message.h"
 #include "script/effect_factory.h"
 #include "script/evaluator.h"
@@ -22,14 +23,6 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
-
-std::string formatKindMessage(const char* format, const std::string& effectFile, std::string_view kind) {
-    const std::string kindText(kind);
-    const int size = std::snprintf(nullptr, 0, format, effectFile.c_str(), kindText.c_str());
-    std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-    std::snprintf(text.data(), text.size() + 1, format, effectFile.c_str(), kindText.c_str());
-    return text;
-}
 
 void createRenderSizeTextures(const std::vector<std::string>& names) {
     for (const std::string& name : names) textureCreate(false, 0, name, 0, nullptr, GL_RGBA);
@@ -145,15 +138,11 @@ bool parseTimelineEntry(std::string_view line, TimelineEntry& entry) {
 // [SECTION] Building
 
 void loadGlyphMeshes() {
-    static constexpr const char* kPrefixes[2] = {"tovrik/meshes/123and/font_", "tovrik/meshes/font/porscha_"};
     const MeshProjection projection{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
-    char fileName[96];
-    for (int set = 0; set < 2; ++set) {
-        for (int i = 0; i < kGlyphCount; ++i) {
-            std::snprintf(fileName, sizeof fileName, "%s%03d.lwo", kPrefixes[set], kFirstGlyphCode + i);
-            loadMesh(fileName, g_glyphMeshes.sets[set][i], projection, 0);
-        }
-    }
+    for (int set = 0; set < 2; ++set)
+        for (int i = 0; i < kGlyphCount; ++i)
+            loadMesh(glyphFileName(kGlyphFilePrefixes[set], kFirstGlyphCode + i), g_glyphMeshes.sets[set][i],
+                     projection, 0);
 }
 
 bool parseEffect(Effect& effect, const TimelineEntry& entry, std::string_view script) {
@@ -191,8 +180,8 @@ EffectBuild buildTimelineEffect(const TimelineEntry& entry, UnavailableKindPolic
         if (policy == UnavailableKindPolicy::SkipLine) {
             platform::showMessage(
                 kTimelineErrorCaption,
-                formatKindMessage(kind ? kUnbuiltEffectKindMessage : kUnknownEffectKindMessage, entry.effectFile,
-                                  kindName),
+                kind ? platform::formatText(kUnbuiltEffectKindMessage, entry.effectFile.c_str(), kindName.c_str())
+                     : platform::formatText(kUnknownEffectKindMessage, entry.effectFile.c_str(), kindName.c_str()),
                 platform::MessageIcon::Error);
         } else {
             std::fprintf(stderr,

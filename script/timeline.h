@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "datapack/datapack.h"
+#include "datapack/demo_files.h"
 #include "gfx/mesh.h"
 #include "script/effect.h"
 
@@ -68,12 +69,9 @@ struct DemoTimeline {
 
 inline DemoTimeline g_demoTimeline;
 
-// The 3D letters of the text effect: character code 33 + i is entry i.
-// Set 0 comes from "tovrik/meshes/123and/font_NNN.lwo", set 1 from
-// "tovrik/meshes/font/porscha_NNN.lwo" (NNN = 033 ... 126). A missing file
-// leaves its mesh empty.
-inline constexpr int kFirstGlyphCode = 33;
-inline constexpr int kGlyphCount = 94;
+// The 3D letters of the text effect: character code kFirstGlyphCode + i is
+// entry i; set s comes from the files of kGlyphFilePrefixes[s]
+// (datapack/demo_files.h). A missing file leaves its mesh empty.
 
 struct GlyphMeshSets {
     std::array<std::array<Mesh, kGlyphCount>, 2> sets;

@@ -1,8 +1,7 @@
 #include "script/value.h"
 
-#include <cstdio>
-
 #include "gfx/lwo_loader.h"
+#include "platform/format_text.h"
 #include "platform/message.h"
 
 namespace {
@@ -69,10 +68,9 @@ Variable* findVariable(VariableTable& table, std::string_view name, bool failIfM
     Variable* variable = findVariable(table, name);
     if (!variable && failIfMissing) {
         const std::string nameText(name);
-        const int size = std::snprintf(nullptr, 0, kUnknownVariableMessage, lineNumber, nameText.c_str());
-        std::string text(static_cast<size_t>(size), '\0');
-        std::snprintf(text.data(), text.size() + 1, kUnknownVariableMessage, lineNumber, nameText.c_str());
-        platform::showMessage(kScriptErrorCaption, text, platform::MessageIcon::Error);
+        platform::showMessage(kScriptErrorCaption,
+                              platform::formatText(kUnknownVariableMessage, lineNumber, nameText.c_str()),
+                              platform::MessageIcon::Error);
     }
     return variable;
 }

@@ -1,6 +1,6 @@
 #include "shell/comment_editor.h"
 
-#include <cstdio>
+#include "platform/format_text.h"
 
 namespace {
 
@@ -113,11 +113,9 @@ std::vector<OverlayLine> CommentEditor::pass(float demoTime, bool paused, uint32
 
     std::vector<OverlayLine> lines;
     const bool cursorOn = elapsedMs % kBlinkPeriodMs < kCursorOnMs;
-    char number[32];
     for (size_t j = 0; j < visible.size(); ++j) {
         const bool isSelected = static_cast<int>(j) == selected_;
-        std::snprintf(number, sizeof number, "%zu: ", j);
-        OverlayLine line{number + comments_[visible[j]].text, isSelected || !paused};
+        OverlayLine line{platform::formatText("%zu: ", j) + comments_[visible[j]].text, isSelected || !paused};
         if (isSelected && editMode_ && cursorOn) line.text += '|';
         lines.push_back(std::move(line));
     }

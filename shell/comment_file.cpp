@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/format_text.h"
+
 namespace {
 
 // Enough for any time written with "%3.3f"; longer time fields are junk and
@@ -63,10 +65,8 @@ std::vector<Comment> parseComments(std::string_view bytes) {
 
 std::string formatComments(const std::vector<Comment>& comments, int buildRevision) {
     std::string file = "# comments saved with build-revision " + std::to_string(buildRevision) + "\n";
-    char time[64];
     for (const Comment& comment : comments) {
-        std::snprintf(time, sizeof time, "%3.3f ", static_cast<double>(comment.time));
-        file += time;
+        file += platform::formatText("%3.3f ", static_cast<double>(comment.time));
         file += comment.text;
         file += '\n';
     }

@@ -6,12 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "datapack/demo_files.h"
 #include "gfx/render_geometry.h"
 #include "shell/demo_config.h"
-
-inline constexpr const char* kIndexFileName = "demo.vtl";
-// The music, always by this name (with `music 1`).
-inline constexpr const char* kMusicFileName = "./tovrik/quellon.mp3";
 
 // Index lines: text after "//" is dropped; `config` and `timeline` are found by
 // substring and need an "=" after them; a later non-empty value wins.

@@ -17,6 +17,7 @@
 #include "gfx/texture.h"
 #include "platform/clock.h"
 #include "platform/debug_log.h"
+#include "platform/format_text.h"
 #include "platform/input.h"
 #include "platform/message.h"
 #include "platform/music.h"
@@ -215,7 +216,6 @@ LoopEnd runMainLoop(const DemoConfig& config, platform::Music* music, const std:
     int commentListChanges = comments ? comments->listChanges() : 0;
     uint32_t lastRenderTick = 0;
     platform::pollEvents(platform::ticksMs());  // key activity starts with the loop
-    char title[128];
 
     for (int passNumber = 0;; ++passNumber) {
         // Events first, so the keys cover the whole time since the previous pass.
@@ -229,9 +229,8 @@ LoopEnd runMainLoop(const DemoConfig& config, platform::Music* music, const std:
         if (music && pass.seekMusic) music->setPositionMs(static_cast<uint32_t>(pass.demoTime * 1000.0f));
 
         if (config.showFps) {
-            std::snprintf(title, sizeof title, "BUILD-REV: %d   FPS: %d   TIME: %4.3f", config.buildRevision, fps.shown,
-                          static_cast<double>(pass.demoTime));
-            platform::setWindowTitle(title);
+            platform::setWindowTitle(platform::formatText("BUILD-REV: %d   FPS: %d   TIME: %4.3f", config.buildRevision,
+                                                          fps.shown, static_cast<double>(pass.demoTime)));
             fps.count(now);
         }
 

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/message.h"
+
 // Exit statuses of the player.
 enum ExitStatus : int {
     kExitOk = 0,
     kExitStartupEnded = 1,  // no demo, no display, or a window, context or music failure ended start-up (after a message)
     kExitUsage = 2,         // a bad command line
-    kExitFatal = 255,       // a fatal data or GL error
+    kExitFatal = platform::kFatalExitStatus,  // a fatal data or GL error
 };
 
 int runDemoPlayer(int argc, const char* const* argv);

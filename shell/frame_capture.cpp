@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "gfx/gl.h"
+#include "platform/format_text.h"
 
 extern char** environ;
 
@@ -76,11 +77,7 @@ bool onPath(const std::string& program) {
     return false;
 }
 
-std::string seconds(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6f", value);
-    return text;
-}
+std::string seconds(double value) { return platform::formatText("%.6f", value); }
 
 }  // namespace
 
@@ -222,9 +219,8 @@ void FrameCapture::writerLoop() {
                 if (!writeAll(pipe_, frame.bottomUp.data() + static_cast<size_t>(row) * stride, stride))
                     failure = "ffmpeg stopped taking frames for " + target_;
         } else {
-            char name[32];
-            std::snprintf(name, sizeof name, "frame_%06d.png", frame.index);
-            const std::string path = (std::filesystem::path(target_) / name).string();
+            const std::string path =
+                (std::filesystem::path(target_) / platform::formatText("frame_%06d.png", frame.index)).string();
             if (!writeRgbPng(path, frame.width, frame.height, frame.bottomUp)) failure = "cannot write " + path;
         }
         {

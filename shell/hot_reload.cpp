@@ -1,13 +1,13 @@
 #include "shell/hot_reload.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <utility>
 
 #include "datapack/datapack.h"
 #include "gfx/gl.h"
 #include "gfx/texture.h"
+#include "platform/format_text.h"
 #include "platform/message.h"
 #include "script/effect.h"
 #include "script/timeline.h"
@@ -48,12 +48,12 @@ HotReload::HotReload(std::string timelineFileName) : timelineFileName_(std::move
     platform::setMessageDivert(
         [this](const std::string& caption, const std::string& text) { onMessage(caption, text); });
     // A data error while playing is shown, not the end of the session.
-    setFatalEndHandler([] {});
+    platform::setFatalEndHandler([] {});
     watchSources();
 }
 
 HotReload::~HotReload() {
-    setFatalEndHandler(nullptr);
+    platform::setFatalEndHandler(nullptr);
     platform::setMessageDivert(nullptr);
 }
 
@@ -103,9 +103,7 @@ bool HotReload::reloadFile(const std::string& file) {
         EffectSource source;
         const EffectBuild result = buildRecordedEffect(g_demoTimeline.sources[i].entry, effect, source);
         if (result == EffectBuild::NoKind) {
-            char text[512];
-            std::snprintf(text, sizeof text, kNoKindFormat, source.entry.effectFile.c_str());
-            onMessage(kTimelineErrorCaption, text);
+            onMessage(kTimelineErrorCaption, platform::formatText(kNoKindFormat, source.entry.effectFile.c_str()));
         }
         const std::vector<std::string>& known = g_demoTimeline.sources[i].messages;
         if (result != EffectBuild::Built || anyNew(source.messages, {known.begin(), known.end()})) {

@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
+
+#include "platform/format_text.h"
 
 namespace {
 
-std::string sizeText(int width, int height) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%dx%d", width, height);
-    return text;
-}
+std::string sizeText(int width, int height) { return platform::formatText("%dx%d", width, height); }
 
 // Leading decimal digits as an int (0 when there are none or too many).
 int leadingNumber(std::string_view text) {

@@ -11,10 +11,8 @@
 #pragma once
 #include <functional>
 
+#include "datapack/demo_files.h"
 #include "shell/demo_config.h"
-
-// The dialog's title picture, read through the data pack.
-inline constexpr const char* kTitlePicture = "tovrik/images/title.png";
 
 enum class SetupResult { Begin, End };
 

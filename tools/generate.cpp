@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "datapack/demo_files.h"
 #include "tools/glyph_meshes.h"
 #include "tools/lwo_writer.h"
 #include "tools/mp3_encoder.h"
@@ -18,7 +19,7 @@ namespace tools {
 namespace {
 
 constexpr int kBitrateKbps = 128;
-constexpr const char* kMusicFile = "tovrik/quellon.mp3";
+constexpr const char* kMusicFile = demoDirectoryPath(kMusicFileName);
 
 struct OutputFile {
     std::string name;  // relative to OUTDIR

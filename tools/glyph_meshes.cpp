@@ -1,7 +1,5 @@
 #include "tools/glyph_meshes.h"
 
-#include <cstdio>
-
 namespace tools {
 
 namespace {
@@ -12,12 +10,6 @@ constexpr float kFlatness = 0.002f;
 constexpr float kDepthUnits = 0.3f;
 
 }  // namespace
-
-std::string glyphFileName(const char* prefix, int code) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%03d", code);
-    return std::string(prefix) + number + ".lwo";
-}
 
 float capitalHeight(const platform::OutlineFace& face) {
     return face.extrude('H', kFlatness, 0.1f).metrics.blackBoxHeight;

@@ -12,13 +12,16 @@
 #pragma once
 #include <string>
 
+#include "datapack/demo_files.h"
 #include "platform/glyph_outline.h"
 #include "tools/lwo_writer.h"
 
 namespace tools {
 
-inline constexpr int kFirstGlyphCode = 33;
-inline constexpr int kLastGlyphCode = 126;
+// The codes and file names are the player's (datapack/demo_files.h).
+using ::glyphFileName;
+using ::kFirstGlyphCode;
+inline constexpr int kLastGlyphCode = kFirstGlyphCode + kGlyphCount - 1;
 
 // A glyph mesh set: where its files go and the face it is cut from.
 struct GlyphSet {
@@ -28,12 +31,9 @@ struct GlyphSet {
 
 // The "font_" set (a heavy sans) and the "porscha_" set (a serif italic).
 inline constexpr GlyphSet kGlyphSets[] = {
-    {"tovrik/meshes/123and/font_", "DejaVu Sans:bold"},
-    {"tovrik/meshes/font/porscha_", "Liberation Serif:italic"},
+    {kGlyphFilePrefixes[0], "DejaVu Sans:bold"},
+    {kGlyphFilePrefixes[1], "Liberation Serif:italic"},
 };
-
-// "PREFIX033.lwo" for code 33, "PREFIX126.lwo" for 126.
-std::string glyphFileName(const char* prefix, int code);
 
 // The height of the face's capital "H" in em; 0 when it has no outline.
 float capitalHeight(const platform::OutlineFace& face);

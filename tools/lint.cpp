@@ -24,6 +24,7 @@
 #include "gfx/lwo_loader.h"
 #include "gfx/render_geometry.h"
 #include "gfx/texture.h"
+#include "platform/format_text.h"
 #include "platform/message.h"
 #include "platform/music.h"
 #include "platform/window.h"
@@ -40,7 +41,6 @@
 namespace {
 
 constexpr const char* kUsage = "usage: demotool lint DIR\n";
-constexpr const char* kArchiveName = "datapack.dat";
 // The player stops 301 s into the demo.
 constexpr float kDemoEndSeconds = 301.0f;
 // The time step of the one render each effect gets: a frame at 60 Hz.
@@ -82,11 +82,7 @@ std::string formatLine(const Finding& finding) {
     return line + finding.text;
 }
 
-std::string formatNumber(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
-    return text;
-}
+std::string formatNumber(float value) { return platform::formatText("%g", static_cast<double>(value)); }
 
 // [SECTION] Messages into findings
 
@@ -512,10 +508,10 @@ int runLintCommand(const std::vector<std::string>& args) {
     platform::setMessageHook([&run](const std::string&, const std::string& text) { recordMessage(run, text); });
     // The message has been recorded; the effect goes on with its defaults, as
     // far as it gets, and the next one is loaded.
-    setFatalEndHandler([] {});
+    platform::setFatalEndHandler([] {});
     registerEffectClasses();
     const bool loaded = lintDemo(run);
-    setFatalEndHandler(nullptr);
+    platform::setFatalEndHandler(nullptr);
     platform::setMessageHook(nullptr);
     if (!loaded) return 1;
 

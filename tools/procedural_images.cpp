@@ -13,6 +13,8 @@
 // libjpeg's header needs FILE and size_t declared first.
 #include <jpeglib.h>
 
+#include "datapack/demo_files.h"
+
 namespace tools {
 
 // Index of this file
@@ -595,7 +597,7 @@ constexpr Painting kPaintings[] = {
     {"tovrik/images/grid.png", gridPicture, Encoding::Png},
     {"tovrik/images/vignette.png", vignettePicture, Encoding::Png},
     {"tovrik/images/clouds.png", cloudsPicture, Encoding::Png},
-    {"tovrik/images/title.png", titlePicture, Encoding::Png},
+    {kTitlePicture, titlePicture, Encoding::Png},
 };
 
 constexpr int kJpegQuality = 90;

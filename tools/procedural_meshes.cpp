@@ -5,6 +5,8 @@
 #include <numbers>
 #include <unordered_set>
 
+#include "datapack/demo_files.h"
+
 namespace tools {
 
 // Index of this file
@@ -483,10 +485,11 @@ TriangleMesh frameMesh() {
 
 std::vector<NamedMesh> demoModelMeshes() {
     std::vector<NamedMesh> meshes;
-    meshes.push_back({"tovrik/meshes/paeae4.lwo", headMesh()});
-    meshes.push_back({"tovrik/meshes/naamari_meta_open.lwo", maskMesh(false)});
-    meshes.push_back({"tovrik/meshes/naamari_meta_close2.lwo", maskMesh(true)});
-    meshes.push_back({"tovrik/meshes/dots.lwo", dotsMesh()});
+    meshes.push_back({demoDirectoryPath(kHeadMeshFile), headMesh()});
+    meshes.push_back({demoDirectoryPath(kOpenMaskMeshFile), maskMesh(false)});
+    meshes.push_back({demoDirectoryPath(kClosedMaskMeshFile), maskMesh(true)});
+    meshes.push_back({demoDirectoryPath(kDotsMeshFile), dotsMesh()});
+    // The rest are data: the timeline's effect files load them by name.
     meshes.push_back({"tovrik/meshes/burst.lwo", burstCloud()});
     meshes.push_back({"tovrik/meshes/knot.lwo", knotMesh()});
     meshes.push_back({"tovrik/meshes/frame.lwo", frameMesh()});

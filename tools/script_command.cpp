@@ -10,6 +10,7 @@
 #include "gfx/gpu_program.h"
 #include "gfx/render_target.h"
 #include "gfx/texture.h"
+#include "platform/format_text.h"
 #include "platform/message.h"
 #include "platform/window.h"
 #include "script/effect.h"
@@ -92,7 +93,6 @@ void appendCount(std::string& line, size_t count, const char* singular, const ch
 
 std::string describeVariable(const Variable& variable) {
     std::string line = variable.name + " =";
-    char number[32];
     switch (variable.type) {
     case ValueType::Int:
         for (int32_t i = 0; i < variable.count; ++i) line += ' ' + std::to_string(variable.ints[i * variable.stride]);
@@ -105,8 +105,7 @@ std::string describeVariable(const Variable& variable) {
         const int32_t components = valueTypeStride(variable.type);
         for (int32_t i = 0; i < variable.count; ++i) {
             for (int32_t k = 0; k < components; ++k) {
-                std::snprintf(number, sizeof number, " %g", static_cast<double>(variable.floats[i * variable.stride + k]));
-                line += number;
+                line += platform::formatText(" %g", static_cast<double>(variable.floats[i * variable.stride + k]));
             }
         }
         break;
@@ -159,12 +158,12 @@ int runScriptCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "demotool script: %s: no code value on its first line\n", entry.effectFile.c_str());
         return 1;
     case EffectBuild::UnavailableKind:  // only the timeline skips these
-    case EffectBuild::ScriptFailed: return kFatalExitStatus;
+    case EffectBuild::ScriptFailed: return platform::kFatalExitStatus;
     }
 
     const float time = parsed.time.value_or(entry.start);
     for (int run = 0; run < parsed.runs; ++run)
-        if (!effect->runFrameScript(time, parsed.step)) return kFatalExitStatus;
+        if (!effect->runFrameScript(time, parsed.step)) return platform::kFatalExitStatus;
 
     int status = 0;
     for (const std::string& name : parsed.printNames) {
