@@ -490,7 +490,8 @@ TEST(MusicStream, DeviceKeepsTheSpectrumWindow) {
     music->setPositionMs(4000);
     music->setPaused(false);
     std::vector<float> values(Music::kMaxSpectrumValues);
-    for (int i = 0; i < 100 && music->positionMs() < 5000; ++i) {
+    // The dummy device plays in real time; a loaded machine may need longer.
+    for (int i = 0; i < 1000 && music->positionMs() < 5000; ++i) {
         music->spectrum(values.data(), Music::kMaxSpectrumValues, 0);
         platform::sleepMs(10);
     }
@@ -505,7 +506,7 @@ TEST(MusicStream, DeviceKeepsTheSpectrumWindow) {
     // Played to the end, the device stops there and reads zero.
     music->setPositionMs(music->lengthMs() - 100);
     music->setPaused(false);
-    for (int i = 0; i < 100 && music->positionMs() < music->lengthMs(); ++i) platform::sleepMs(10);
+    for (int i = 0; i < 1000 && music->positionMs() < music->lengthMs(); ++i) platform::sleepMs(10);
     EXPECT_EQ(music->positionMs(), music->lengthMs());
     music->spectrum(values.data(), Music::kMaxSpectrumValues, 0);
     EXPECT_TRUE(std::all_of(values.begin(), values.end(), [](float v) { return v == 0.0f; }));
@@ -530,7 +531,7 @@ TEST(MusicDevice, DummyDrivePlaysAndSeeks) {
 
     music->setPaused(false);
     uint32_t position = music->positionMs();
-    for (int i = 0; i < 100 && position <= 700; ++i) {
+    for (int i = 0; i < 1000 && position <= 700; ++i) {
         platform::sleepMs(10);
         position = music->positionMs();
     }
