@@ -38,17 +38,17 @@ std::string benchmarkScript() {
                       "ring[%d] = ring[%d] + pow(t%d, 2) - sqrt(s%d * s%d + 1);\n"
                       "colour = colour + c%d * 0.05;\n"
                       "phase = phase + atan(p%d.y, p%d.x) + randfs(0) * 0.01;\n",
-                      g, g, g, g, g, g,                    // declarations
-                      g, g,                                // s
-                      g, g, g, g,                          // p
-                      g, g,                                // q
-                      g, g, g, g, g,                       // t
-                      g, g, g,                             // uv
-                      g, g,                                // c
-                      g % 16, g, g,                        // points
-                      g % 16, (g + 1) % 16, g, g, g,       // ring
-                      g,                                   // colour
-                      g, g);                               // phase
+                      g, g, g, g, g, g,               // declarations
+                      g, g,                           // s
+                      g, g, g, g,                     // p
+                      g, g,                           // q
+                      g, g, g, g, g,                  // t
+                      g, g, g,                        // uv
+                      g, g,                           // c
+                      g % 16, g, g,                   // points
+                      g % 16, (g + 1) % 16, g, g, g,  // ring
+                      g,                              // colour
+                      g, g);                          // phase
         script += text;
     }
     return script;

@@ -1,11 +1,11 @@
 // Archive reading shared by the data pack and the pack tools; see archive_internal.h.
-#include "datapack/archive_internal.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+
+#include "datapack/archive_internal.h"
 
 namespace datapack_internal {
 
@@ -161,8 +161,7 @@ std::string describeDamage(const ArchiveIndex& index, std::string_view archiveNa
         return where + "entry \"" + printableName(entryAt().name) + "\" at offset " + offset + ": length " +
                std::to_string(entryAt().length) + " runs past the end of the archive; only " +
                std::to_string(entryAt().presentLength) + " bytes are present";
-    case ArchiveDamage::ReadError:
-        return where + "read error at offset " + offset + "; later entries are ignored";
+    case ArchiveDamage::ReadError: return where + "read error at offset " + offset + "; later entries are ignored";
     }
     return std::string();
 }

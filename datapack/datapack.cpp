@@ -99,8 +99,7 @@ LoadResult answer(std::string_view name, std::vector<unsigned char>& data) {
         if (FileHandle file = datapack_internal::openRegularFile(std::string(name))) {
             if (!datapack_internal::readToEnd(file.get(), data))
                 std::fprintf(stderr, "datapack: %s: read error; using the %zu bytes read\n",
-                             datapack_internal::printableName(name).c_str(),
-                             data.size());
+                             datapack_internal::printableName(name).c_str(), data.size());
             return LoadResult::FromFile;
         }
     }
@@ -146,7 +145,9 @@ void endNotFoundCap() {
                           platform::MessageIcon::Error);
 }
 
-const std::vector<std::string>& fileNameLog() { return g_dataPack.fileNameLog; }
+const std::vector<std::string>& fileNameLog() {
+    return g_dataPack.fileNameLog;
+}
 
 void writeFileList() {
     std::FILE* file = std::fopen(kFileListName, "w");
@@ -158,4 +159,6 @@ void writeFileList() {
     std::fclose(file);
 }
 
-void resetDataPack() { g_dataPack = DataPackState(); }
+void resetDataPack() {
+    g_dataPack = DataPackState();
+}

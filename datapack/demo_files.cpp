@@ -2,4 +2,6 @@
 
 #include "platform/format_text.h"
 
-std::string glyphFileName(const char* prefix, int code) { return platform::formatText("%s%03d.lwo", prefix, code); }
+std::string glyphFileName(const char* prefix, int code) {
+    return platform::formatText("%s%03d.lwo", prefix, code);
+}

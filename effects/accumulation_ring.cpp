@@ -9,11 +9,17 @@
 #include "gfx/texture.h"
 #include "platform/format_text.h"
 
-std::string ringTextureName(int index) { return platform::formatText("meshiAccum%d", index); }
+std::string ringTextureName(int index) {
+    return platform::formatText("meshiAccum%d", index);
+}
 
-int ringSizeOf(int accumNum) { return std::clamp(accumNum, 1, kMaxRingTextures); }
+int ringSizeOf(int accumNum) {
+    return std::clamp(accumNum, 1, kMaxRingTextures);
+}
 
-int subFrameCountOf(int accumTimes) { return std::clamp(accumTimes, 0, kMaxRingSubFrames); }
+int subFrameCountOf(int accumTimes) {
+    return std::clamp(accumTimes, 0, kMaxRingSubFrames);
+}
 
 void createRingTextures(int size) {
     for (int i = 0; i < size; ++i) textureCreate(false, 0, ringTextureName(i), 0, nullptr, GL_RGBA);

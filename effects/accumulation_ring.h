@@ -62,7 +62,7 @@ Vec4 ringSlotColour(const RingTint& tint, int slot, int size);
 
 // How the composite treats the frame buffer it draws onto.
 struct RingCompose {
-    bool use16 = false;     // sum in the float target, which then replaces frame buffer 0
+    bool use16 = false;       // sum in the float target, which then replaces frame buffer 0
     bool clearFirst = false;  // clear the bound frame buffer before the sum (always when use16)
 };
 

@@ -14,7 +14,9 @@ namespace {
 
 constexpr float kEmitterScale = 30.0f;
 
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 }  // namespace
 
@@ -74,9 +76,9 @@ void moveSwarmParticle(MeshVertex& particle, std::span<const BreakerEmitter> emi
 
 void sizeSwarmSprite(MeshVertex& particle, const SpriteSizing& sizing) {
     const float jitter = static_cast<float>(nextRandom()) / 32767.0f;
-    particle.basePosition.x = sizing.jitter * jitter * jitter +
-                              sizing.distanceScale * std::min(dot(particle.position, particle.position), sizing.distanceCap) +
-                              sizing.base;
+    particle.basePosition.x =
+        sizing.jitter * jitter * jitter +
+        sizing.distanceScale * std::min(dot(particle.position, particle.position), sizing.distanceCap) + sizing.base;
     // Set, not added to: the angle would otherwise wander from frame to frame.
     particle.basePosition.y = (static_cast<float>(nextRandom()) / 32767.0f - 0.5f) * 2.0f * 20.0f;
 }
@@ -143,7 +145,9 @@ BreakerSteps breakerSteps(float timeStep) {
 
 // [SECTION] Effect
 
-void breaker::prepare() { runLoadScript(); }
+void breaker::prepare() {
+    runLoadScript();
+}
 
 void breaker::render(float time, float timeStep) {
     if (!runFrameScript(time, timeStep)) return;

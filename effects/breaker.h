@@ -69,9 +69,9 @@ inline constexpr float kBreakerMaxFrameTime = 0.25f;
 inline constexpr int kBreakerMaxParticles = 16384;
 
 struct BreakerEmitter {
-    Vec3 position;        // P_e
-    float halfSize = 0;   // S_e, the sprite's half size in x and y
-    float strength = 0;   // k_e, 1 ... 1.1
+    Vec3 position;       // P_e
+    float halfSize = 0;  // S_e, the sprite's half size in x and y
+    float strength = 0;  // k_e, 1 ... 1.1
 };
 
 using BreakerEmitters = std::array<BreakerEmitter, kBreakerEmitterCount>;
@@ -88,10 +88,9 @@ BreakerEmitters placeBreakerEmitters(const Vec3& position, const Vec3& centre, c
 // radians, and its velocity gains d*(dt*f*(f*pushGain - pushBias)) with
 // d = position - emitter (before the turn). A falling law has
 // f = strength/(|d'|^2*0.01 + 0.01), d' being d with its z times
-// depthWeight: it pushes near the emitter and pulls weakly far from it. A growing law has f = min(|d|^2*0.01, maxFactor):
-// with a negative gain and bias it pushes near and pulls far, harder with
-// distance up to the cap. At the emitter itself d is 0: no push, and the
-// turn leaves the particle where it is.
+// depthWeight: it pushes near the emitter and pulls weakly far from it. A growing law has f = min(|d|^2*0.01,
+// maxFactor): with a negative gain and bias it pushes near and pulls far, harder with distance up to the cap. At the
+// emitter itself d is 0: no push, and the turn leaves the particle where it is.
 struct SwirlPushLaw {
     bool falling = true;
     float maxFactor = 0;  // growing law only

@@ -34,10 +34,14 @@ constexpr int kParticleStride = 5;
 constexpr SwarmMotion kCubetubeSwarm{{true, 0.0f, 0.005f, 0.025f, 0.075f, 1.5f}, 0.95f, false};
 constexpr SpriteSizing kCubetubeSpriteSizing{0.1f, 0.005f, 1000.0f, 3.0f};
 
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // signedPow(1, a, 0.5): the square root with the sign kept.
-float signedRoot(float a) { return signedPow(1, a, 0.5f); }
+float signedRoot(float a) {
+    return signedPow(1, a, 0.5f);
+}
 
 }  // namespace
 
@@ -55,9 +59,13 @@ void stepCubetubeEnergy(float& energy, const SmoothedSpectrum& spectrum) {
     energy += (spectrum.filteredSum(kEnergyBins) - energy) * kEnergySmoothing;
 }
 
-int cubetubeRingIndex() { return g_ringIndex; }
+int cubetubeRingIndex() {
+    return g_ringIndex;
+}
 
-float cubetubeRemap(float x) { return signedPow(1, 4.0f * x, 4.0f); }
+float cubetubeRemap(float x) {
+    return signedPow(1, 4.0f * x, 4.0f);
+}
 
 bool cubetubeShape(int mode, const Vec3& rest, float t, const SmoothedSpectrum& spectrum, float energy,
                    Vec3& position) {
@@ -66,38 +74,37 @@ bool cubetubeShape(int mode, const Vec3& rest, float t, const SmoothedSpectrum& 
     const float z = rest.z;
     Vec3 q;
     switch (mode) {
-        case 0: {
-            const float g = spectrum.smoothed(spectrumBin(32.0f * signedRoot(x + 2.5f)));
-            q = {(2.5f + g) * x, 1.5f * y, 0.5f * z};
-            rotateAxis(q, 0, 0.5f * q.x + 0.05f * energy + 100.0f * g + t);
-            rotateAxis(q, 1, signedRoot(q.x) * (0.5f - 2.5f * energy));
-            q.y += 0.65f * x;
-            break;
-        }
-        case 1: {
-            const float v = spectrum.smoothed(spectrumBin((x + 0.5f) * (x + 0.5f) * 1024.0f));
-            q = {2.0f * x, 0.6f * y, 0.2f * z};
-            rotateAxis(q, 0, 1.25f * q.y + t);
-            rotateAxis(q, 1, 3.0f * v + 1.9f * q.x + 0.2f * t + kHalfPi);
-            const float f = tubeWaveFactor(q.x, t);
-            q.y *= f;
-            q.z *= f;
-            q = q * 20.0f;
-            break;
-        }
-        case 2: {
-            const float g = spectrum.smoothed(spectrumBin(std::pow(x + 0.5f, 6.0f) * 1024.0f));
-            q = {2.5f * x, 0.4f * y, 0.2f * z};
-            rotateAxis(q, 0, 4.75f * x + energy + t);
-            rotateAxis(q, 1, (0.5f * energy + 0.05f) * q.x);
-            const float swell = 1.0f + 50.0f * g;
-            q.y *= swell;
-            q.z *= swell;
-            q.y += x;
-            break;
-        }
-        default:
-            return false;
+    case 0: {
+        const float g = spectrum.smoothed(spectrumBin(32.0f * signedRoot(x + 2.5f)));
+        q = {(2.5f + g) * x, 1.5f * y, 0.5f * z};
+        rotateAxis(q, 0, 0.5f * q.x + 0.05f * energy + 100.0f * g + t);
+        rotateAxis(q, 1, signedRoot(q.x) * (0.5f - 2.5f * energy));
+        q.y += 0.65f * x;
+        break;
+    }
+    case 1: {
+        const float v = spectrum.smoothed(spectrumBin((x + 0.5f) * (x + 0.5f) * 1024.0f));
+        q = {2.0f * x, 0.6f * y, 0.2f * z};
+        rotateAxis(q, 0, 1.25f * q.y + t);
+        rotateAxis(q, 1, 3.0f * v + 1.9f * q.x + 0.2f * t + kHalfPi);
+        const float f = tubeWaveFactor(q.x, t);
+        q.y *= f;
+        q.z *= f;
+        q = q * 20.0f;
+        break;
+    }
+    case 2: {
+        const float g = spectrum.smoothed(spectrumBin(std::pow(x + 0.5f, 6.0f) * 1024.0f));
+        q = {2.5f * x, 0.4f * y, 0.2f * z};
+        rotateAxis(q, 0, 4.75f * x + energy + t);
+        rotateAxis(q, 1, (0.5f * energy + 0.05f) * q.x);
+        const float swell = 1.0f + 50.0f * g;
+        q.y *= swell;
+        q.z *= swell;
+        q.y += x;
+        break;
+    }
+    default: return false;
     }
     position = q;
     return true;
@@ -169,7 +176,8 @@ void cubetube::drawParticles(float timeStep) {
 
     // [SECTION] Every fifth particle of the first fifth
     const BreakerSteps steps = breakerSteps(timeStep);
-    const int vertexLimit = particles ? std::min<int>(particles->vertexCount, static_cast<int>(particles->vertices.size())) : 0;
+    const int vertexLimit =
+        particles ? std::min<int>(particles->vertexCount, static_cast<int>(particles->vertices.size())) : 0;
     const int limit = std::min(std::max(vertexLimit, 0) / kParticleStride, kMaxCubetubeParticles * kParticleStride);
     sprites_.clear();
     for (int i = 0; i < limit; i += kParticleStride) {

@@ -81,8 +81,7 @@ float cubetubeRemap(float x);
 // Where a remapped rest point goes under formula `mode` at script time t
 // with the smoothed spectrum and energy E. False for a mode without a
 // formula (position is left alone).
-bool cubetubeShape(int mode, const Vec3& rest, float t, const SmoothedSpectrum& spectrum, float energy,
-                   Vec3& position);
+bool cubetubeShape(int mode, const Vec3& rest, float t, const SmoothedSpectrum& spectrum, float energy, Vec3& position);
 
 class cubetube : public Effect {
 public:

@@ -4,8 +4,8 @@
 
 #include "effects/basicmesh.h"
 #include "effects/breaker.h"
-#include "effects/cubetube.h"
 #include "effects/bumpheight.h"
+#include "effects/cubetube.h"
 #include "effects/curvex.h"
 #include "effects/glow.h"
 #include "effects/layer.h"
@@ -57,6 +57,5 @@ const EffectClass kEffectClasses[] = {
 }  // namespace
 
 void registerEffectClasses() {
-    for (const EffectClass& entry : kEffectClasses)
-        replaceEffectConstructor(entry.kind, entry.construct);
+    for (const EffectClass& entry : kEffectClasses) replaceEffectConstructor(entry.kind, entry.construct);
 }

@@ -21,7 +21,6 @@ constexpr int kDefaultLoops = 6;
 // full-texture draws); the cap keeps a mistyped count from stalling the demo.
 constexpr int kMaxLoops = 256;
 
-
 }  // namespace
 
 void glow::render(float time, float timeStep) {

@@ -49,19 +49,19 @@ inline constexpr int32_t kSeamCorner = 4;      // set 3
 
 // Everything about a lathe solid but its profile (script names in brackets).
 struct LatheShape {
-    int divs = 0;                // rows, profile samples (sorveDivs)
-    int revols = 0;              // columns round the outline (sorveRevols)
-    int axis = 1;                // principal axis the tangent turns about (sorveAxis)
-    int texGenMode = 1;          // how v is made (sorveTexGenMode)
-    const Curve* outline = nullptr;            // sorveOutCurve
-    const Curve* scaleY = nullptr;             // sorveScaleYCurve
+    int divs = 0;                    // rows, profile samples (sorveDivs)
+    int revols = 0;                  // columns round the outline (sorveRevols)
+    int axis = 1;                    // principal axis the tangent turns about (sorveAxis)
+    int texGenMode = 1;              // how v is made (sorveTexGenMode)
+    const Curve* outline = nullptr;  // sorveOutCurve
+    const Curve* scaleY = nullptr;   // sorveScaleYCurve
     float scaleYRepeat = 1.0f, scaleYOfs = 0.0f;
-    const Curve* scaleCenter = nullptr;        // sorveScaleCenterCurve
+    const Curve* scaleCenter = nullptr;  // sorveScaleCenterCurve
     float scaleCenterRepeat = 1.0f, scaleCenterOfs = 0.0f;
-    const Curve* rotateCenter = nullptr;       // sorveRotateCenterCurve (turns)
+    const Curve* rotateCenter = nullptr;  // sorveRotateCenterCurve (turns)
     float rotateCenterRepeat = 1.0f, rotateCenterOfs = 0.0f;
-    bool move = false;                         // sorveMove: sweep the rows along moveCurve
-    const Curve* moveCurve = nullptr;          // sorveMoveCurve
+    bool move = false;                 // sorveMove: sweep the rows along moveCurve
+    const Curve* moveCurve = nullptr;  // sorveMoveCurve
 };
 
 // Replaces mesh with the solid of profile and shape (see the rules above).

@@ -109,7 +109,9 @@ void LatheObjects::morph(Effect& effect, int count) {
 
 // [SECTION] Drawing
 
-void applySorvePlacement(Effect& effect, int i) { applyPlacementPivotAtPosition(effect.readPlacement("sorve", i)); }
+void applySorvePlacement(Effect& effect, int i) {
+    applyPlacementPivotAtPosition(effect.readPlacement("sorve", i));
+}
 
 void drawLathePositions(const Mesh& mesh) {
     glBegin(GL_TRIANGLES);

@@ -19,10 +19,10 @@ enum BlendMode { kAlpha = 0, kMultiply = 1, kScreen = 2, kAdd = 3, kSubtract = 4
 
 const GpuProgram& blendProgram(int mode) {
     switch (mode) {
-        case kMultiply: return programs.blendMultiply;
-        case kScreen: return programs.blendScreen;
-        case kAdd: return programs.blendAdd;
-        default: return programs.blendSub;
+    case kMultiply: return programs.blendMultiply;
+    case kScreen: return programs.blendScreen;
+    case kAdd: return programs.blendAdd;
+    default: return programs.blendSub;
     }
 }
 
@@ -82,7 +82,8 @@ bool quadCoversViewport(const std::array<Vec3, 4>& corners, int width, int heigh
     // The outermost pixel centres, a quarter pixel further out for rounding.
     const float insetX = 1.0f - 0.25f / static_cast<float>(width);
     const float insetY = 1.0f - 0.25f / static_cast<float>(height);
-    for (const Vec2 point : {Vec2{-insetX, -insetY}, Vec2{insetX, -insetY}, Vec2{insetX, insetY}, Vec2{-insetX, insetY}}) {
+    for (const Vec2 point :
+         {Vec2{-insetX, -insetY}, Vec2{insetX, -insetY}, Vec2{insetX, insetY}, Vec2{-insetX, insetY}}) {
         for (size_t i = 0; i < 4; ++i) {
             const Vec2 a = screen[i];
             const Vec2 b = screen[(i + 1) % 4];
@@ -109,7 +110,9 @@ void drawLayerQuad(const Vec3& bottomLeft, const Vec3& bottomRight, const Vec3& 
 
 }  // namespace
 
-void layer::prepare() { textureCreate(false, 0, kMidTexture, 0, nullptr, GL_RGBA); }
+void layer::prepare() {
+    textureCreate(false, 0, kMidTexture, 0, nullptr, GL_RGBA);
+}
 
 void layer::render(float time, float timeStep) {
     if (!runFrameScript(time, timeStep)) return;
@@ -190,8 +193,8 @@ void layer::drawLayer(int index, bool lastLayer, bool fullViewport) {
     // The target only stages the layer's image: drawn plain (white, no
     // blending), so colour and opacity act once, in the composite, and an
     // earlier mode 0 layer's blending cannot premultiply it.
-    const bool quadFillsTarget = quadCoversViewport({bottomLeft, bottomRight, topRight, topLeft},
-                                                    g_floatTarget.width, g_floatTarget.height);
+    const bool quadFillsTarget =
+        quadCoversViewport({bottomLeft, bottomRight, topRight, topLeft}, g_floatTarget.width, g_floatTarget.height);
     bindRenderTarget(g_floatTarget);
     glPushAttrib(GL_VIEWPORT_BIT | GL_ENABLE_BIT);
     glViewport(0, 0, g_floatTarget.width, g_floatTarget.height);

@@ -22,7 +22,9 @@ const MeshProjection kProjection{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 
 // Samples the blur program takes along the motion.
 constexpr float kBlurSamples = 16.0f;
 
-std::string velocityTextureName(int index) { return platform::formatText("motionVelocity%d", index); }
+std::string velocityTextureName(int index) {
+    return platform::formatText("motionVelocity%d", index);
+}
 
 // The matrices GL holds: projection times modelview.
 Matrix clipMatrix() {

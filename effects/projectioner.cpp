@@ -16,7 +16,9 @@
 namespace {
 
 // "valokuva<l>" or "bumpkuva<l>".
-std::string lightTextureName(const char* stem, int l) { return platform::formatText("%s%d", stem, l); }
+std::string lightTextureName(const char* stem, int l) {
+    return platform::formatText("%s%d", stem, l);
+}
 
 constexpr const char* kProjectedStem = "valokuva";
 constexpr const char* kShadedStem = "bumpkuva";

@@ -28,7 +28,9 @@ void SmoothedSpectrum::update(const float* raw) {
     }
 }
 
-void SmoothedSpectrum::reset() { *this = SmoothedSpectrum{}; }
+void SmoothedSpectrum::reset() {
+    *this = SmoothedSpectrum{};
+}
 
 float SmoothedSpectrum::filteredSum(int count) const {
     float sum = 0.0f;

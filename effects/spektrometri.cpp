@@ -4,10 +4,10 @@
 
 #include "gfx/camera.h"
 #include "gfx/gl.h"
+#include "gfx/render_geometry.h"
 #include "gfx/texture.h"
 #include "gfx/vecmath.h"
 #include "platform/music.h"
-#include "gfx/render_geometry.h"
 
 namespace {
 

@@ -49,14 +49,14 @@ void drawLitObjects(Effect& effect, int numLights, const std::vector<SpringObjec
 // origin; angle 180 + 40*(u' - 0.5) degrees.
 struct SpringSwarm {
     SwarmMotion motion;
-    bool reseed = false;           // reseed with 123 and give emitters random strengths 1 ... 1.1
+    bool reseed = false;  // reseed with 123 and give emitters random strengths 1 ... 1.1
     float emitterHalfSize = 0.0f;
     float sizeJitter = 0.0f;
     float distanceScale = 0.0f;
     float distanceCap = 0.0f;
     bool sizeFromCamera = false;
     float sizeBase = 0.0f;
-    float particleAlpha = 1.0f;    // sprite alpha = particleAlpha / size
+    float particleAlpha = 1.0f;  // sprite alpha = particleAlpha / size
 };
 
 // The emitters of a driver tube: one at 0.4 times every 20th vertex; strengths
@@ -69,8 +69,8 @@ void runSpringSwarm(Effect& effect, const Mesh& driver, const SpringSwarm& swarm
 
 // A frame of springy or springer after its simulation step.
 struct SpringFrame {
-    Mesh* tube = nullptr;          // object 0, drawn once
-    Mesh* copied = nullptr;        // object 1, drawn backNum times
+    Mesh* tube = nullptr;    // object 0, drawn once
+    Mesh* copied = nullptr;  // object 1, drawn backNum times
     void (*placeCopy)(Placement& placement, int copy, int copies) = nullptr;
     const Mesh* driver = nullptr;  // where the swarm's emitters sit
     const SpringSwarm* swarm = nullptr;

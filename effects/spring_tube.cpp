@@ -5,7 +5,9 @@
 
 namespace {
 
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 float pow8(float x) {
     const float x2 = x * x;
@@ -18,7 +20,9 @@ bool follows(bool started, float lastTau, float tau) {
     return started && tau > lastTau && tau - lastTau <= kMaxDriveGap;
 }
 
-Vec3 springyOffset(float tau) { return {std::sin(0.5f * tau) - 10.0f * tau, 0.0f, std::cos(0.5f * tau)}; }
+Vec3 springyOffset(float tau) {
+    return {std::sin(0.5f * tau) - 10.0f * tau, 0.0f, std::cos(0.5f * tau)};
+}
 
 }  // namespace
 
@@ -57,7 +61,8 @@ void AnchorSprings::reset(int count) {
 void AnchorSprings::computeForces(const Mesh& soft, const Mesh& driver, float damping) {
     const size_t n = std::min({force_.size(), soft.vertices.size(), driver.vertices.size()});
     for (size_t j = 0; j < n; ++j)
-        force_[j] = (driver.vertices[j].position - soft.vertices[j].position) * (500.0f * 0.01f) - velocity_[j] * damping;
+        force_[j] =
+            (driver.vertices[j].position - soft.vertices[j].position) * (500.0f * 0.01f) - velocity_[j] * damping;
 }
 
 int AnchorSprings::integrate(Mesh& soft, const Mesh& driver) {

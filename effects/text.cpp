@@ -149,7 +149,8 @@ void text::render(float time, float timeStep) {
             glTranslatef(wobble.x, wobble.y, wobble.z);
             glTranslatef(-centre.x, -centre.y, -centre.z);
             glScalef(placement.scale.x, placement.scale.y, placement.scale.z);
-            if (const Mesh* glyph = glyphFor(glyphSet, static_cast<unsigned char>(text_[k]))) drawMaterialTriangles(*glyph);
+            if (const Mesh* glyph = glyphFor(glyphSet, static_cast<unsigned char>(text_[k])))
+                drawMaterialTriangles(*glyph);
             glPopMatrix();
         }
     }

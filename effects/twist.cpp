@@ -30,7 +30,9 @@ SmoothedSpectrum& twistSpectrum() {
     return spectrum;
 }
 
-int twistRingIndex() { return g_ringIndex; }
+int twistRingIndex() {
+    return g_ringIndex;
+}
 
 float tubeWaveFactor(float x, float t) {
     const float a = signedPow(1, std::cos(std::sin(9.0f * x + t)), 12.0f);
@@ -47,31 +49,30 @@ bool twistShape(int mode, const Vec3& rest, float t, const SmoothedSpectrum& spe
     const auto bin = [x](float n) { return spectrumBin(std::pow(x + 0.5f, n) * 1024.0f); };
     Vec3 q;
     switch (mode) {
-        case 0:
-            q = {1.5f * x, 0.3f * y, 0.1f * z};
-            rotateAxis(q, 0, 0.6f * y + 5.0f * spectrum.raw(bin(8.0f)) + t);
-            rotateAxis(q, 1, 0.6f * q.x);
-            break;
-        case 1: {
-            q = {1.5f * x, 0.3f * y, 0.1f * z};
-            rotateAxis(q, 0, 1.25f * q.y + t);
-            rotateAxis(q, 1, 3.0f * spectrum.raw(bin(2.0f)) + 1.9f * q.x + 0.2f * t + kHalfPi);
-            const float f = tubeWaveFactor(q.x, t);
-            q.y *= f;
-            q.z *= f;
-            q = q * 18.0f;
-            break;
-        }
-        case 2: {
-            q = {2.5f * x, 0.2f * y, 0.1f * z};
-            rotateAxis(q, 0, 4.75f * x + t);
-            const float swell = 1.0f + 100.0f * spectrum.smoothed(bin(4.0f));
-            q.y *= swell;
-            q.z *= swell;
-            break;
-        }
-        default:
-            return false;
+    case 0:
+        q = {1.5f * x, 0.3f * y, 0.1f * z};
+        rotateAxis(q, 0, 0.6f * y + 5.0f * spectrum.raw(bin(8.0f)) + t);
+        rotateAxis(q, 1, 0.6f * q.x);
+        break;
+    case 1: {
+        q = {1.5f * x, 0.3f * y, 0.1f * z};
+        rotateAxis(q, 0, 1.25f * q.y + t);
+        rotateAxis(q, 1, 3.0f * spectrum.raw(bin(2.0f)) + 1.9f * q.x + 0.2f * t + kHalfPi);
+        const float f = tubeWaveFactor(q.x, t);
+        q.y *= f;
+        q.z *= f;
+        q = q * 18.0f;
+        break;
+    }
+    case 2: {
+        q = {2.5f * x, 0.2f * y, 0.1f * z};
+        rotateAxis(q, 0, 4.75f * x + t);
+        const float swell = 1.0f + 100.0f * spectrum.smoothed(bin(4.0f));
+        q.y *= swell;
+        q.z *= swell;
+        break;
+    }
+    default: return false;
     }
     position = q;
     return true;
@@ -108,8 +109,8 @@ bool twist::drawSubFrame(float time, int k, int count) {
     // Scripts carry these; nothing here uses them, but they must exist.
     readUnusedFloats(*this, {"specLow", "specHigh"});
     for (MeshVertex& vertex : tube_.vertices) twistShape(mode, vertex.basePosition, subTime, spectrum, vertex.position);
-    readUnusedFloats(*this, {"twistAxis", "twistPow", "twistY", "twistTimeY", "twistMulY", "twistX", "twistTimeX",
-                             "twistMulX"});
+    readUnusedFloats(
+        *this, {"twistAxis", "twistPow", "twistY", "twistTimeY", "twistMulY", "twistX", "twistTimeX", "twistMulX"});
     if (k == 0) {
         // Mode 1 turns the tube inside out: its normals go inwards.
         if (mode == 1) {

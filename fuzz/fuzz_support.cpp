@@ -29,7 +29,9 @@ void enterScratchDirectory() {
     std::filesystem::current_path(pattern);
 }
 
-bool openHiddenGl() { return testing_support::ensureHiddenGlContext(256, 256); }
+bool openHiddenGl() {
+    return testing_support::ensureHiddenGlContext(256, 256);
+}
 
 void writeScratchFile(std::string_view name, const uint8_t* data, size_t size) {
     const std::string path(name);

@@ -64,6 +64,10 @@ void applyPlacement(const Placement& placement, bool backToPivot) {
 
 }  // namespace
 
-void applyPlacementAboutPivot(const Placement& placement) { applyPlacement(placement, true); }
+void applyPlacementAboutPivot(const Placement& placement) {
+    applyPlacement(placement, true);
+}
 
-void applyPlacementPivotAtPosition(const Placement& placement) { applyPlacement(placement, false); }
+void applyPlacementPivotAtPosition(const Placement& placement) {
+    applyPlacement(placement, false);
+}

@@ -56,8 +56,12 @@ bool forEachLine(const unsigned char* data, size_t size, Visit&& visit) {
     return true;
 }
 
-bool isKeyLine(const LineNumbers& numbers) { return numbers.count >= 4; }
-bool isModeLine(const LineNumbers& numbers) { return numbers.count == 1; }
+bool isKeyLine(const LineNumbers& numbers) {
+    return numbers.count >= 4;
+}
+bool isModeLine(const LineNumbers& numbers) {
+    return numbers.count == 1;
+}
 
 bool usedNumbersFinite(const LineNumbers& numbers) {
     if (!isKeyLine(numbers) && !isModeLine(numbers)) return true;
@@ -125,7 +129,9 @@ Vec3 evaluateSegment(const Curve& curve, int i0, int i1, int i2, int i3, float u
     return result;
 }
 
-bool usesNearestKey(const Curve& curve) { return !curve.closed && curve.count < 4; }
+bool usesNearestKey(const Curve& curve) {
+    return !curve.closed && curve.count < 4;
+}
 
 // Index of the key nearest to parameter p spread over all keys.
 int nearestKeyByParameter(const Curve& curve, float p) {

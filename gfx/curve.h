@@ -32,16 +32,16 @@
 
 struct CurveKey {
     float time = 0.0f;
-    float tension = 0.0f;  // 0: Catmull-Rom; 1: zero end tangents
-    float reserved = 0.0f; // always 0
+    float tension = 0.0f;   // 0: Catmull-Rom; 1: zero end tangents
+    float reserved = 0.0f;  // always 0
 };
 
 struct Curve {
-    std::vector<Vec3> points;   // one per key, file order
-    std::vector<CurveKey> keys; // one per point
-    int32_t closed = 0;         // 1: the last point joins the first
-    int32_t timeAsX = 0;        // 1: a sample's x is the interpolated key time
-    int32_t count = 0;          // number of keys; equals points.size() and keys.size()
+    std::vector<Vec3> points;    // one per key, file order
+    std::vector<CurveKey> keys;  // one per point
+    int32_t closed = 0;          // 1: the last point joins the first
+    int32_t timeAsX = 0;         // 1: a sample's x is the interpolated key time
+    int32_t count = 0;           // number of keys; equals points.size() and keys.size()
 };
 
 // Messages shown for unusable files (printf formats: file name, then line).

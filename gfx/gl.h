@@ -38,7 +38,7 @@ bool fetchGlEntryPoints();
 
 // The extensions behind the pointers above, as a driver advertises them.
 inline constexpr const char* kRequiredGlExtensions[] = {
-    "GL_ARB_vertex_program", "GL_ARB_fragment_program", "GL_ARB_multitexture",
+    "GL_ARB_vertex_program",     "GL_ARB_fragment_program", "GL_ARB_multitexture",
     "GL_EXT_framebuffer_object", "GL_EXT_blend_minmax",
 };
 

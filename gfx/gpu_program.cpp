@@ -605,8 +605,9 @@ GLuint compileProgram(const char* name, GLenum target, const char* source) {
 bool initGlPrograms() {
     if (!missingGlExtensions().empty()) return false;
     if (!fetchGlEntryPoints()) {
-        std::fprintf(stderr, "gfx: error: the GL driver lacks an entry point of the ARB program, "
-                             "multitexture or framebuffer object extensions\n");
+        std::fprintf(stderr,
+                     "gfx: error: the GL driver lacks an entry point of the ARB program, "
+                     "multitexture or framebuffer object extensions\n");
         return false;
     }
     for (const ProgramSources& row : kProgramTable) {

@@ -6,7 +6,6 @@
 #include "gfx/image.h"
 
 // libjpeg's header needs FILE and size_t declared first.
-#include <cstdio>
 #include <jerror.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -14,6 +13,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "datapack/datapack.h"
@@ -31,8 +31,7 @@ constexpr const char* kEmptyFileReason = "the file is empty or missing from the 
 constexpr int kMaxJpegScans = 500;
 
 void reportFailedImage(std::string_view path, const std::string& reason) {
-    platform::showMessage(kImageErrorCaption,
-                          "Error: image " + std::string(path) + " not loaded: " + reason + ".\n",
+    platform::showMessage(kImageErrorCaption, "Error: image " + std::string(path) + " not loaded: " + reason + ".\n",
                           platform::MessageIcon::Error);
 }
 
@@ -71,7 +70,9 @@ void pngReadFromMemory(png_structp png, png_bytep out, size_t length) {
     png_longjmp(png, 1);
 }
 
-void pngOnWarning(png_structp, png_const_charp message) { platform::debugLog("png: %s\n", message); }
+void pngOnWarning(png_structp, png_const_charp message) {
+    platform::debugLog("png: %s\n", message);
+}
 
 struct PngLayout {
     png_uint_32 width = 0;
@@ -168,16 +169,15 @@ void convertPngRows(const PngLayout& layout, const std::vector<png_bytep>& rows,
 }
 
 PngStatus decodePngWith(png_structp png, png_infop info, png_infop endInfo, PngInput& input, Image& image,
-                        std::string& reason, float saturation, const std::array<float, 3>& colourScale,
-                        float offset) {
+                        std::string& reason, float saturation, const std::array<float, 3>& colourScale, float offset) {
     PngLayout layout;
     if (!pngReadLayout(png, info, &layout)) {
         reason = input.error;
         return PngStatus::DecodeFailed;
     }
     if (!sizeAllowed(layout.width, layout.height)) {
-        reason = "the image is too large (" + std::to_string(layout.width) + " x " +
-                 std::to_string(layout.height) + ")";
+        reason =
+            "the image is too large (" + std::to_string(layout.width) + " x " + std::to_string(layout.height) + ")";
         return PngStatus::DecodeFailed;
     }
     const bool indexed = layout.colourType == PNG_COLOR_TYPE_PALETTE;
@@ -313,8 +313,7 @@ PngStatus decodePng(std::span<const unsigned char> bytes, Image& image, std::str
     }
     png_set_read_fn(png, &input, pngReadFromMemory);
     png_set_sig_bytes(png, 8);
-    const PngStatus status =
-        decodePngWith(png, info, endInfo, input, image, reason, saturation, colourScale, offset);
+    const PngStatus status = decodePngWith(png, info, endInfo, input, image, reason, saturation, colourScale, offset);
     png_destroy_read_struct(&png, &info, &endInfo);
     if (status != PngStatus::Ok) image = Image{};
     return status;
@@ -405,8 +404,7 @@ JpegStatus loadJpeg(std::string_view path, Image& image) {
 
 // [SECTION] Bump from height
 
-void BumpFromHeight(const unsigned char* source, unsigned char* destination, int width, int height,
-                    int bytesPerPixel) {
+void BumpFromHeight(const unsigned char* source, unsigned char* destination, int width, int height, int bytesPerPixel) {
     const auto luminance = [&](int x, int y) {
         const unsigned char* p = source + (static_cast<size_t>(y) * width + x) * bytesPerPixel;
         return static_cast<int>(0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]);

@@ -26,7 +26,7 @@ struct Image {
     std::vector<unsigned char> pixels;  // width * height * bytesPerPixel bytes
     int width = 0;
     int height = 0;
-    int bytesPerPixel = 0;              // 4 (PNG) or 3 (JPEG); 0 when empty
+    int bytesPerPixel = 0;  // 4 (PNG) or 3 (JPEG); 0 when empty
 };
 
 inline constexpr int kMaxImageSide = 16384;
@@ -38,13 +38,13 @@ inline constexpr std::array<float, 3> kNoColourScale = {1.0f, 1.0f, 1.0f};
 
 enum class PngStatus : int {
     Ok = 0,
-    NotLoaded = 5,      // file missing or empty, or no PNG signature
-    DecodeFailed = 6,   // libpng could not start, the data is corrupt or truncated, or the image is too large
+    NotLoaded = 5,     // file missing or empty, or no PNG signature
+    DecodeFailed = 6,  // libpng could not start, the data is corrupt or truncated, or the image is too large
 };
 
 enum class JpegStatus : int {
-    NotLoaded = -1,     // file missing or empty
-    DecodeFailed = 0,   // decoder error, unsupported colour space or too large
+    NotLoaded = -1,    // file missing or empty
+    DecodeFailed = 0,  // decoder error, unsupported colour space or too large
     Ok = 1,
 };
 
@@ -54,9 +54,8 @@ PngStatus loadPng(std::string_view path, Image& image, float saturation = 1.0f,
                   const std::array<float, 3>& colourScale = kNoColourScale, float offset = 0.0f);
 
 // The same from bytes in memory; on failure `reason` says why (no message is shown).
-PngStatus decodePng(std::span<const unsigned char> bytes, Image& image, std::string& reason,
-                    float saturation = 1.0f, const std::array<float, 3>& colourScale = kNoColourScale,
-                    float offset = 0.0f);
+PngStatus decodePng(std::span<const unsigned char> bytes, Image& image, std::string& reason, float saturation = 1.0f,
+                    const std::array<float, 3>& colourScale = kNoColourScale, float offset = 0.0f);
 
 // Decodes the JPEG file `path` (read with loadFile) into RGB pixels sized
 // to the image. On any status but Ok, image is left empty.
@@ -72,5 +71,4 @@ JpegStatus decodeJpeg(std::span<const unsigned char> bytes, Image& image, std::s
 // gx 0 in the first and last column, gy 0 in the first and last row.
 // source and destination hold width * height * bytesPerPixel bytes (3 or 4)
 // and must not overlap.
-void BumpFromHeight(const unsigned char* source, unsigned char* destination, int width, int height,
-                    int bytesPerPixel);
+void BumpFromHeight(const unsigned char* source, unsigned char* destination, int width, int height, int bytesPerPixel);

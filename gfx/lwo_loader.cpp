@@ -19,13 +19,21 @@ uint32_t readU32(const unsigned char* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
 }
 
-uint16_t readU16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint16_t readU16(const unsigned char* p) {
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
 
-float readF32(const unsigned char* p) { return std::bit_cast<float>(readU32(p)); }
+float readF32(const unsigned char* p) {
+    return std::bit_cast<float>(readU32(p));
+}
 
-Vec3 readVec3(const unsigned char* p) { return {readF32(p), readF32(p + 4), readF32(p + 8)}; }
+Vec3 readVec3(const unsigned char* p) {
+    return {readF32(p), readF32(p + 4), readF32(p + 8)};
+}
 
-bool tagIs(const unsigned char* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
+bool tagIs(const unsigned char* p, const char* tag) {
+    return std::memcmp(p, tag, 4) == 0;
+}
 
 // [SECTION] Chunk walk
 
@@ -38,8 +46,8 @@ constexpr uint16_t kCornerCountMask = 0x03FF;  // the six high bits are flags
 struct Lwo2Walk {
     const unsigned char* data = nullptr;
     size_t size = 0;
-    Mesh* mesh = nullptr;    // null while counting
-    size_t pointTotal = 0;   // filling pass: points in the whole file
+    Mesh* mesh = nullptr;   // null while counting
+    size_t pointTotal = 0;  // filling pass: points in the whole file
 
     size_t points = 0;
     size_t triangles = 0;
@@ -61,9 +69,12 @@ struct Lwo2Walk {
             const size_t available = size - body;
             const bool cut = chunkSize > available;
             const size_t length = cut ? available : chunkSize;
-            if (tagIs(id, "PNTS")) readPoints(data + body, length);
-            else if (tagIs(id, "POLS")) readPolygons(data + body, length);
-            else if (tagIs(id, "BBOX")) readBox(data + body, length);
+            if (tagIs(id, "PNTS"))
+                readPoints(data + body, length);
+            else if (tagIs(id, "POLS"))
+                readPolygons(data + body, length);
+            else if (tagIs(id, "BBOX"))
+                readBox(data + body, length);
             if (cut) {
                 truncated = true;
                 return;
@@ -163,7 +174,9 @@ void pointBounds(const Mesh& mesh, Vec3& min, Vec3& max) {
     }
 }
 
-float divideOrZero(float value, float divisor) { return divisor != 0.0f ? value / divisor : 0.0f; }
+float divideOrZero(float value, float divisor) {
+    return divisor != 0.0f ? value / divisor : 0.0f;
+}
 
 void projectTextureCoordinates(Mesh& mesh, const Vec3& min, const Vec3& max, const MeshProjection& projection) {
     const Vec3 extent = max - min;
@@ -181,9 +194,9 @@ void projectTextureCoordinates(Mesh& mesh, const Vec3& min, const Vec3& max, con
 // Vertex normals from the area-weighted face normals, then unit face normals.
 void loaderNormals(Mesh& mesh, int flipNormals) {
     for (MeshTriangle& triangle : mesh.triangles) {
-        triangle.faceNormal = triangleNormal(mesh.vertices[triangle.corner[0]].position,
-                                             mesh.vertices[triangle.corner[1]].position,
-                                             mesh.vertices[triangle.corner[2]].position);
+        triangle.faceNormal =
+            triangleNormal(mesh.vertices[triangle.corner[0]].position, mesh.vertices[triangle.corner[1]].position,
+                           mesh.vertices[triangle.corner[2]].position);
     }
     sumFaceNormalsIntoVertices(mesh, flipNormals ? -1.0f : 1.0f);
     for (MeshTriangle& triangle : mesh.triangles) normalize(triangle.faceNormal);
@@ -229,8 +242,7 @@ bool parseLwo2Mesh(std::string_view fileName, const unsigned char* data, size_t 
     Vec3 boxMin = filling.boxMin;
     Vec3 boxMax = filling.boxMax;
     if (!filling.hasBox) {
-        platform::debugLog("Mesh: %s: no BBOX chunk; texture coordinates use the points' own bounds\n",
-                           name.c_str());
+        platform::debugLog("Mesh: %s: no BBOX chunk; texture coordinates use the points' own bounds\n", name.c_str());
         pointBounds(mesh, boxMin, boxMax);
     }
 

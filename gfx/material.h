@@ -34,31 +34,31 @@
 #include "gfx/vecmath.h"
 
 struct Material {
-    Vec3 specular;                   // fragment env 1, times the light colour
-    Vec3 diffuse;                    // fragment env 0, times the light colour
-    Vec3 ambient;                    // fragment env 5, times the light colour
-    float specularPow = 0.0f;        // fragment env 2.x
-    float specularAdd = 0.0f;        // fragment env 2.z
-    float envAmount = 0.0f;          // fragment env 4.x
-    float envTexAmount = 0.0f;       // fragment env 4.y
-    Vec2 envPosMul;                  // fragment env 4.z, 4.w
-    float bump = 0.0f;               // fragment env 3.x
-    float texMul = 0.0f;             // fragment env 3.y
-    float texAdd = 0.0f;             // fragment env 2.w
-    float parallaxDepth = 0.0f;      // fragment env 3.z
-    float parallaxBias = 0.0f;       // fragment env 3.w
-    Vec4 texScaleOffset;             // fragment env 6: colour lookup scale xy, offset zw
-    Vec4 texBumpScaleOffset;         // fragment env 7
-    Vec4 texSpecularScaleOffset;     // fragment env 8
-    Vec4 texEnvScaleOffset;          // fragment env 9
+    Vec3 specular;                               // fragment env 1, times the light colour
+    Vec3 diffuse;                                // fragment env 0, times the light colour
+    Vec3 ambient;                                // fragment env 5, times the light colour
+    float specularPow = 0.0f;                    // fragment env 2.x
+    float specularAdd = 0.0f;                    // fragment env 2.z
+    float envAmount = 0.0f;                      // fragment env 4.x
+    float envTexAmount = 0.0f;                   // fragment env 4.y
+    Vec2 envPosMul;                              // fragment env 4.z, 4.w
+    float bump = 0.0f;                           // fragment env 3.x
+    float texMul = 0.0f;                         // fragment env 3.y
+    float texAdd = 0.0f;                         // fragment env 2.w
+    float parallaxDepth = 0.0f;                  // fragment env 3.z
+    float parallaxBias = 0.0f;                   // fragment env 3.w
+    Vec4 texScaleOffset;                         // fragment env 6: colour lookup scale xy, offset zw
+    Vec4 texBumpScaleOffset;                     // fragment env 7
+    Vec4 texSpecularScaleOffset;                 // fragment env 8
+    Vec4 texEnvScaleOffset;                      // fragment env 9
     GLint textureRepeatMode = GL_CLAMP;          // wrap on unit 1
     GLint textureBumpRepeatMode = GL_CLAMP;      // wrap on unit 0
     GLint textureSpecularRepeatMode = GL_CLAMP;  // wrap on unit 2
     GLint textureEnvRepeatMode = GL_CLAMP;       // wrap on unit 3
-    std::string texture;             // unit 1, colour
-    std::string textureBump;         // unit 0, bump ("<file>Bump")
-    std::string textureSpecular;     // unit 2, specular map
-    std::string textureEnv;          // unit 3, environment map
+    std::string texture;                         // unit 1, colour
+    std::string textureBump;                     // unit 0, bump ("<file>Bump")
+    std::string textureSpecular;                 // unit 2, specular map
+    std::string textureEnv;                      // unit 3, environment map
 };
 
 // Parses the material file `fileName` (read with loadFile) and loads its

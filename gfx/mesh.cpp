@@ -59,9 +59,13 @@ void rebuildNormals(Mesh& mesh, float faceSign, float vertexSign) {
 
 }  // namespace
 
-void recomputeNormals(Mesh& mesh, int invert) { rebuildNormals(mesh, invert ? -1.0f : 1.0f, -1.0f); }
+void recomputeNormals(Mesh& mesh, int invert) {
+    rebuildNormals(mesh, invert ? -1.0f : 1.0f, -1.0f);
+}
 
-void rebuildWindingNormals(Mesh& mesh, bool invert) { rebuildNormals(mesh, invert ? -1.0f : 1.0f, 1.0f); }
+void rebuildWindingNormals(Mesh& mesh, bool invert) {
+    rebuildNormals(mesh, invert ? -1.0f : 1.0f, 1.0f);
+}
 
 // [SECTION] Box tube
 

@@ -24,18 +24,18 @@
 #include "gfx/vecmath.h"
 
 struct MeshVertex {
-    Vec3 position;                     // current position; effects may move it
-    Vec3 basePosition;                 // rest position (builders set it to position)
-    Vec3 normal;                       // smooth vertex normal
-    Vec3 tangent{1.0f, 0.0f, 0.0f};    // sent to the shading programs as the vertex colour
-    Vec3 colour{1.0f, 1.0f, 1.0f};     // per-vertex colour/weight
-    Vec3 texCoord[4];                  // (u, v, 0); set 0 from every builder, 1-3 seam variants
-    int32_t seamFlags = 0;             // seam flags 1, 2, 4 (curve lathe builder only)
+    Vec3 position;                   // current position; effects may move it
+    Vec3 basePosition;               // rest position (builders set it to position)
+    Vec3 normal;                     // smooth vertex normal
+    Vec3 tangent{1.0f, 0.0f, 0.0f};  // sent to the shading programs as the vertex colour
+    Vec3 colour{1.0f, 1.0f, 1.0f};   // per-vertex colour/weight
+    Vec3 texCoord[4];                // (u, v, 0); set 0 from every builder, 1-3 seam variants
+    int32_t seamFlags = 0;           // seam flags 1, 2, 4 (curve lathe builder only)
 };
 
 struct MeshTriangle {
-    int32_t cornerCount = 3;           // always 3
-    int32_t corner[3] = {0, 0, 0};     // vertex indices, in file/build order
+    int32_t cornerCount = 3;        // always 3
+    int32_t corner[3] = {0, 0, 0};  // vertex indices, in file/build order
     Vec3 faceNormal;
 };
 

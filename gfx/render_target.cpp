@@ -1,8 +1,8 @@
 #include "gfx/render_target.h"
 
+#include "gfx/render_geometry.h"
 #include "platform/debug_log.h"
 #include "platform/message.h"
-#include "gfx/render_geometry.h"
 
 namespace {
 
@@ -27,8 +27,7 @@ void createTarget(RenderTarget& target, GLint colourFormat, const char* label) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexImage2D(GL_TEXTURE_2D, 0, colourFormat, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
-    gl::FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, target.colourTexture,
-                                0);
+    gl::FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, target.colourTexture, 0);
 
     const GLenum status = gl::CheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
     gl::BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
@@ -53,6 +52,10 @@ void createRenderTargets() {
     createTarget(g_byteTarget, GL_RGBA, "byte");
 }
 
-void bindRenderTarget(const RenderTarget& target) { gl::BindFramebufferEXT(GL_FRAMEBUFFER_EXT, target.framebuffer); }
+void bindRenderTarget(const RenderTarget& target) {
+    gl::BindFramebufferEXT(GL_FRAMEBUFFER_EXT, target.framebuffer);
+}
 
-void bindDefaultFramebuffer() { gl::BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0); }
+void bindDefaultFramebuffer() {
+    gl::BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+}

@@ -13,9 +13,9 @@
 
 struct RenderTarget {
     GLuint framebuffer = 0;
-    GLuint depthBuffer = 0;    // renderbuffer, GL_DEPTH_COMPONENT
+    GLuint depthBuffer = 0;  // renderbuffer, GL_DEPTH_COMPONENT
     GLuint colourTexture = 0;
-    int width = 0;             // the render size when created
+    int width = 0;  // the render size when created
     int height = 0;
 };
 

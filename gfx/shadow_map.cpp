@@ -1,16 +1,20 @@
 #include "gfx/shadow_map.h"
 
 #include "gfx/gl.h"
-#include "gfx/texture.h"
 #include "gfx/render_geometry.h"
+#include "gfx/texture.h"
 #include "platform/format_text.h"
 
 namespace {
 
-bool isMapIndex(int index) { return index >= 0 && index < kShadowMapCount; }
+bool isMapIndex(int index) {
+    return index >= 0 && index < kShadowMapCount;
+}
 
 // "shadowmap<index>".
-std::string mapName(int index) { return platform::formatText("shadowmap%d", index); }
+std::string mapName(int index) {
+    return platform::formatText("shadowmap%d", index);
+}
 
 // Maps clip space -1..1 to texture space 0..1 on x, y and z.
 Matrix biasMatrix() {
@@ -89,8 +93,10 @@ void bindShadowMap(int index, int highestUnit) {
         int row;
     };
     const Coordinate coordinates[] = {
-        {GL_Q, GL_TEXTURE_GEN_Q, 3}, {GL_R, GL_TEXTURE_GEN_R, 2},
-        {GL_T, GL_TEXTURE_GEN_T, 1}, {GL_S, GL_TEXTURE_GEN_S, 0},
+        {GL_Q, GL_TEXTURE_GEN_Q, 3},
+        {GL_R, GL_TEXTURE_GEN_R, 2},
+        {GL_T, GL_TEXTURE_GEN_T, 1},
+        {GL_S, GL_TEXTURE_GEN_S, 0},
     };
     for (int unit = highestUnit; unit >= 0; --unit) {
         gl::ActiveTextureARB(GL_TEXTURE0_ARB + unit);

@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "gfx/render_geometry.h"
 #include "platform/format_text.h"
 #include "platform/message.h"
-#include "gfx/render_geometry.h"
 
 namespace {
 
@@ -51,8 +51,7 @@ bool decodeImageSource(const ImageSource& source, Image& image) {
 
 // Level 0 of the bound texture from a decoded image (RGBA from PNG, RGB from JPEG).
 void uploadImage(const Image& image) {
-    uploadLevel0(GL_RGBA, image.width, image.height, image.bytesPerPixel == 4 ? GL_RGBA : GL_RGB,
-                 image.pixels.data());
+    uploadLevel0(GL_RGBA, image.width, image.height, image.bytesPerPixel == 4 ? GL_RGBA : GL_RGB, image.pixels.data());
 }
 
 bool sizeFitsGl(int width, int height) {
@@ -196,9 +195,13 @@ void drawQuad(float bottomV, float topV) {
 
 }  // namespace
 
-void drawViewportQuad() { drawQuad(0.0f, 1.0f); }
+void drawViewportQuad() {
+    drawQuad(0.0f, 1.0f);
+}
 
-void drawFlippedViewportQuad() { drawQuad(1.0f, 0.0f); }
+void drawFlippedViewportQuad() {
+    drawQuad(1.0f, 0.0f);
+}
 
 void bindTextureOrNone(const Texture* texture, GLint wrap, GLint filter) {
     if (texture) {

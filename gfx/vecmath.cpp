@@ -7,13 +7,17 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 
 // +1 for x > 0, -1 otherwise (zero and NaN count as negative).
-float signOf(float x) { return x > 0.0f ? 1.0f : -1.0f; }
+float signOf(float x) {
+    return x > 0.0f ? 1.0f : -1.0f;
+}
 
 }  // namespace
 
 // [SECTION] Vec3
 
-float length(const Vec3& a) { return std::sqrt(dot(a, a)); }
+float length(const Vec3& a) {
+    return std::sqrt(dot(a, a));
+}
 
 void normalize(Vec3& a) {
     const float len = length(a);
@@ -40,9 +44,7 @@ void rotateAxis(Vec3& a, int axis, float angle) {
         a.x = c * v.x - s * v.y;
         a.y = s * v.x + c * v.y;
         break;
-    default:
-        a = {};
-        break;
+    default: a = {}; break;
     }
 }
 
@@ -54,7 +56,9 @@ void rotateAround(Vec3& p, const Vec3& u, float angle) {
 
 // [SECTION] Matrices
 
-void copyMatrix(Matrix& dst, const Matrix& src) { dst = src; }
+void copyMatrix(Matrix& dst, const Matrix& src) {
+    dst = src;
+}
 
 void multiplyMatrix(const Matrix& a, const Matrix& b, Matrix& out) {
     Matrix product;
@@ -99,7 +103,9 @@ float clamp01(float x) {
     return x;
 }
 
-float stepNonNegative(float x) { return x >= 0.0f ? 1.0f : 0.0f; }
+float stepNonNegative(float x) {
+    return x >= 0.0f ? 1.0f : 0.0f;
+}
 
 float rampOn(float t, float start, float length) {
     if (t < start) return 0.0f;

@@ -41,11 +41,19 @@ static_assert(sizeof(Matrix) == 16 * sizeof(float) && std::is_standard_layout_v<
 
 // [SECTION] Vec3 arithmetic
 
-inline Vec3 operator+(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec3 operator-(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec3 operator*(const Vec3& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+inline Vec3 operator+(const Vec3& a, const Vec3& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vec3 operator-(const Vec3& a, const Vec3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vec3 operator*(const Vec3& a, float s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
 
-inline float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float dot(const Vec3& a, const Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 // Square root of dot(a, a).
 float length(const Vec3& a);
@@ -64,8 +72,12 @@ inline Vec3 triangleNormal(const Vec3& p0, const Vec3& p1, const Vec3& p2) {
 void normalize(Vec3& a);
 
 // In place: all three components to s, or to (x, y, z).
-inline void set(Vec3& a, float s) { a = {s, s, s}; }
-inline void set(Vec3& a, float x, float y, float z) { a = {x, y, z}; }
+inline void set(Vec3& a, float s) {
+    a = {s, s, s};
+}
+inline void set(Vec3& a, float x, float y, float z) {
+    a = {x, y, z};
+}
 
 // In place: a + (x, y, z).
 inline void addComponents(Vec3& a, float x, float y, float z) {
@@ -82,11 +94,17 @@ inline void scaleComponents(Vec3& a, float x, float y, float z) {
 }
 
 // In place: a * s.
-inline void scale(Vec3& a, float s) { a = a * s; }
+inline void scale(Vec3& a, float s) {
+    a = a * s;
+}
 
 // In place: a + b / a - b.
-inline void add(Vec3& a, const Vec3& b) { a = a + b; }
-inline void sub(Vec3& a, const Vec3& b) { a = a - b; }
+inline void add(Vec3& a, const Vec3& b) {
+    a = a + b;
+}
+inline void sub(Vec3& a, const Vec3& b) {
+    a = a - b;
+}
 
 // In place: rotation about principal axis 0 (x), 1 (y) or 2 (z) by angle
 // radians, with the engine's sign conventions:

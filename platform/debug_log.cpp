@@ -9,8 +9,12 @@ namespace {
 bool g_enabled = false;
 }
 
-void enableDebugLog(bool on) { g_enabled = on; }
-bool debugLogEnabled() { return g_enabled; }
+void enableDebugLog(bool on) {
+    g_enabled = on;
+}
+bool debugLogEnabled() {
+    return g_enabled;
+}
 
 void debugLog(const char* format, ...) {
     if (!g_enabled) return;

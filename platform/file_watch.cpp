@@ -1,9 +1,9 @@
 #include "platform/file_watch.h"
 
-#include <filesystem>
-
 #include <sys/inotify.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 namespace platform {
 

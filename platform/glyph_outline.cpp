@@ -50,7 +50,9 @@ struct Flattener {
     }
 };
 
-Flattener& flattener(void* user) { return *static_cast<Flattener*>(user); }
+Flattener& flattener(void* user) {
+    return *static_cast<Flattener*>(user);
+}
 
 int moveTo(const FT_Vector* to, void* user) {
     Flattener& f = flattener(user);
@@ -98,9 +100,9 @@ int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
 // [SECTION] Tessellation of the face
 
 struct Tessellation {
-    std::vector<Point> points;       // contour points first, then intersections the tessellator made
+    std::vector<Point> points;  // contour points first, then intersections the tessellator made
     std::vector<unsigned> triangles;
-    std::vector<unsigned> pending;   // ids of the triangle being assembled
+    std::vector<unsigned> pending;  // ids of the triangle being assembled
     std::vector<std::unique_ptr<unsigned>> combinedIds;
     bool failed = false;
 };
@@ -114,7 +116,7 @@ void GLAPIENTRY tessVertex(void* vertex, void* user) {
     }
 }
 
-void GLAPIENTRY tessCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* user) {
+void GLAPIENTRY tessCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* user) {
     auto& tess = *static_cast<Tessellation*>(user);
     tess.combinedIds.push_back(std::make_unique<unsigned>(static_cast<unsigned>(tess.points.size())));
     tess.points.push_back({coords[0], coords[1]});
@@ -124,7 +126,9 @@ void GLAPIENTRY tessCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out
 // Registering an edge-flag callback makes the tessellator emit separate triangles only.
 void GLAPIENTRY tessEdgeFlag(GLboolean, void*) {}
 
-void GLAPIENTRY tessError(GLenum, void* user) { static_cast<Tessellation*>(user)->failed = true; }
+void GLAPIENTRY tessError(GLenum, void* user) {
+    static_cast<Tessellation*>(user)->failed = true;
+}
 
 // Triangles of the filled outline (non-zero winding), each counter-clockwise.
 void tessellate(const std::vector<std::vector<Point>>& contours, Tessellation& tess) {
@@ -162,7 +166,8 @@ void tessellate(const std::vector<std::vector<Point>>& contours, Tessellation& t
         const Point& a = tess.points[tess.triangles[t]];
         const Point& b = tess.points[tess.triangles[t + 1]];
         const Point& c = tess.points[tess.triangles[t + 2]];
-        if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0) std::swap(tess.triangles[t + 1], tess.triangles[t + 2]);
+        if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0)
+            std::swap(tess.triangles[t + 1], tess.triangles[t + 2]);
     }
 }
 
@@ -228,7 +233,7 @@ SolidGlyph OutlineFace::extrude(unsigned char ansiCode, float maxDeviation, floa
 
     const double scale = 1.0 / face->units_per_EM;
     const FT_Glyph_Metrics& m = face->glyph->metrics;
-    solid.metrics = {static_cast<float>(m.width * scale),       static_cast<float>(m.height * scale),
+    solid.metrics = {static_cast<float>(m.width * scale),        static_cast<float>(m.height * scale),
                      static_cast<float>(m.horiBearingX * scale), static_cast<float>(m.horiBearingY * scale),
                      static_cast<float>(m.horiAdvance * scale),  0.0f};
     if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return solid;
@@ -255,13 +260,14 @@ SolidGlyph OutlineFace::extrude(unsigned char ansiCode, float maxDeviation, floa
     const unsigned count = static_cast<unsigned>(tess.points.size());
     solid.positions.reserve(count * 6);
     for (float z : {0.0f, -depth})
-        for (const Point& p : tess.points) solid.positions.insert(solid.positions.end(), {static_cast<float>(p.x), static_cast<float>(p.y), z});
+        for (const Point& p : tess.points)
+            solid.positions.insert(solid.positions.end(), {static_cast<float>(p.x), static_cast<float>(p.y), z});
 
     solid.triangles = tess.triangles;
     solid.frontTriangles = tess.triangles.size() / 3;
     for (size_t t = 0; t < tess.triangles.size(); t += 3)
-        solid.triangles.insert(solid.triangles.end(),
-                               {tess.triangles[t] + count, tess.triangles[t + 2] + count, tess.triangles[t + 1] + count});
+        solid.triangles.insert(solid.triangles.end(), {tess.triangles[t] + count, tess.triangles[t + 2] + count,
+                                                       tess.triangles[t + 1] + count});
     solid.backTriangles = solid.frontTriangles;
 
     // TrueType outlines keep the filled area on the right of each contour's

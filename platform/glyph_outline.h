@@ -13,22 +13,22 @@
 namespace platform {
 
 struct GlyphMetrics {
-    float blackBoxWidth = 0.0f;   // the outline's bounds
+    float blackBoxWidth = 0.0f;  // the outline's bounds
     float blackBoxHeight = 0.0f;
-    float originX = 0.0f;         // left and top of the bounds relative to the pen
+    float originX = 0.0f;  // left and top of the bounds relative to the pen
     float originY = 0.0f;
-    float advanceX = 0.0f;        // pen movement after the character
+    float advanceX = 0.0f;  // pen movement after the character
     float advanceY = 0.0f;
 };
 
 // Front and back faces share the outline's vertices with the side walls, so
 // the solid is closed; every triangle winds counter-clockwise seen from outside.
 struct SolidGlyph {
-    std::vector<float> positions;      // x, y, z per vertex
-    std::vector<unsigned> triangles;   // 3 vertex indices each
+    std::vector<float> positions;     // x, y, z per vertex
+    std::vector<unsigned> triangles;  // 3 vertex indices each
     GlyphMetrics metrics;
-    size_t frontTriangles = 0;         // triangles [0, front) face +z,
-    size_t backTriangles = 0;          // then back ones face -z, the rest are walls
+    size_t frontTriangles = 0;  // triangles [0, front) face +z,
+    size_t backTriangles = 0;   // then back ones face -z, the rest are walls
 };
 
 class OutlineFace {

@@ -45,9 +45,15 @@ bool displayAvailable() {
 
 }  // namespace
 
-void setMessagesHeadless(bool headless) { g_messages.headless = headless; }
-void setMessageHook(MessageHook hook) { g_messages.hook = std::move(hook); }
-void setMessageDivert(MessageHook divert) { g_messages.divert = std::move(divert); }
+void setMessagesHeadless(bool headless) {
+    g_messages.headless = headless;
+}
+void setMessageHook(MessageHook hook) {
+    g_messages.hook = std::move(hook);
+}
+void setMessageDivert(MessageHook divert) {
+    g_messages.divert = std::move(divert);
+}
 
 void logMessage(const std::string& caption, const std::string& text) {
     if (g_messages.hook)
@@ -122,6 +128,8 @@ void endProcessFatally() {
     std::exit(kFatalExitStatus);
 }
 
-void setFatalEndHandler(std::function<void()> handler) { g_messages.fatalEndHandler = std::move(handler); }
+void setFatalEndHandler(std::function<void()> handler) {
+    g_messages.fatalEndHandler = std::move(handler);
+}
 
 }  // namespace platform

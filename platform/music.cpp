@@ -44,9 +44,12 @@ ssize_t readMemory(void* handle, void* out, size_t bytes) {
 off_t seekMemory(void* handle, off_t offset, int whence) {
     auto* stream = static_cast<MemoryStream*>(handle);
     off_t base = 0;
-    if (whence == SEEK_CUR) base = static_cast<off_t>(stream->offset);
-    else if (whence == SEEK_END) base = static_cast<off_t>(stream->size);
-    else if (whence != SEEK_SET) return -1;
+    if (whence == SEEK_CUR)
+        base = static_cast<off_t>(stream->offset);
+    else if (whence == SEEK_END)
+        base = static_cast<off_t>(stream->size);
+    else if (whence != SEEK_SET)
+        return -1;
     // Like a file, the end may be passed; reads there find nothing.
     if (offset > 0 && base > std::numeric_limits<off_t>::max() - offset) return -1;
     const off_t target = base + offset;
@@ -68,7 +71,9 @@ struct TrackFormat {
     int channels = 0;
 };
 
-std::string handleError(mpg123_handle* handle) { return mpg123_strerror(handle); }
+std::string handleError(mpg123_handle* handle) {
+    return mpg123_strerror(handle);
+}
 
 // Length in bytes of the MPEG audio frame whose 4-byte header starts at p,
 // or 0 when those bytes are no header whose frame can be sized (free-format
@@ -82,11 +87,11 @@ size_t mpegFrameBytes(const unsigned char* p) {
     const int padding = (p[2] >> 1) & 1;
     if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) return 0;
     static constexpr int kBitrates[2][3][15] = {
-        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},    // MPEG 1, layer I
-         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},       // layer II
-         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},       // layer III
-        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},       // MPEG 2 and 2.5, layer I
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},            // layers II and III
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},  // MPEG 1, layer I
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},     // layer II
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},     // layer III
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},     // MPEG 2 and 2.5, layer I
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},          // layers II and III
          {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}},
     };
     static constexpr int kRates[3] = {44100, 48000, 32000};
@@ -123,7 +128,8 @@ bool openStream(mpg123_handle* handle, MemoryStream& stream, TrackFormat& track,
     const long* rates = nullptr;
     size_t rateCount = 0;
     mpg123_rates(&rates, &rateCount);
-    for (size_t i = 0; i < rateCount; ++i) mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    for (size_t i = 0; i < rateCount; ++i)
+        mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
 
     if (mpg123_replace_reader_handle(handle, readMemory, seekMemory, nullptr) != MPG123_OK ||
         mpg123_open_handle(handle, &stream) != MPG123_OK) {
@@ -186,8 +192,12 @@ bool openStream(mpg123_handle* handle, MemoryStream& stream, TrackFormat& track,
 
 // Millisecond <-> sample frame conversions: rounding up one way and down the
 // other makes a position set in milliseconds read back unchanged.
-int64_t msToFrames(int64_t ms, int rate) { return (ms * rate + 999) / 1000; }
-int64_t framesToMs(int64_t frames, int rate) { return frames * 1000 / rate; }
+int64_t msToFrames(int64_t ms, int rate) {
+    return (ms * rate + 999) / 1000;
+}
+int64_t framesToMs(int64_t frames, int rate) {
+    return frames * 1000 / rate;
+}
 
 struct FftDeleter {
     void operator()(kiss_fftr_state* config) const { kiss_fftr_free(config); }
@@ -304,8 +314,10 @@ struct Music::State {
     // Fills the window with silence up to to, and stops the decoder.
     bool fail(int64_t to, std::string* error, const std::string& reason) {
         if (!decodeFailed) {
-            if (error) *error = reason;
-            else debugLog("music: %s, the rest plays as silence\n", reason.c_str());
+            if (error)
+                *error = reason;
+            else
+                debugLog("music: %s, the rest plays as silence\n", reason.c_str());
         }
         decodeFailed = true;
         const int64_t end = std::min(to, windowStart + kWindowFrames);
@@ -438,7 +450,9 @@ void Music::setPaused(bool paused) {
     state.paused = paused;
 }
 
-bool Music::paused() const { return state_->paused; }
+bool Music::paused() const {
+    return state_->paused;
+}
 
 void Music::setPositionMs(uint32_t ms) {
     State& state = *state_;
@@ -463,9 +477,15 @@ uint32_t Music::lengthMs() const {
     return static_cast<uint32_t>(framesToMs(state_->lengthFrames, state_->sampleRate));
 }
 
-int Music::sampleRate() const { return state_->sampleRate; }
-int Music::channels() const { return state_->channels; }
-bool Music::hasAudioDevice() const { return state_->device != 0; }
+int Music::sampleRate() const {
+    return state_->sampleRate;
+}
+int Music::channels() const {
+    return state_->channels;
+}
+bool Music::hasAudioDevice() const {
+    return state_->device != 0;
+}
 
 void Music::spectrum(float* out, int count, int channel) const {
     State& state = *state_;
@@ -499,8 +519,12 @@ namespace {
 Music* g_demoMusic = nullptr;
 }
 
-void setDemoMusic(Music* music) { g_demoMusic = music; }
-Music* demoMusic() { return g_demoMusic; }
+void setDemoMusic(Music* music) {
+    g_demoMusic = music;
+}
+Music* demoMusic() {
+    return g_demoMusic;
+}
 
 void demoSpectrum(float* out, int count, int channel) {
     if (g_demoMusic) g_demoMusic->spectrum(out, count, channel);

@@ -45,9 +45,13 @@ bool initVideo(bool headless) {
     return true;
 }
 
-bool videoHeadless() { return g_video.headless; }
+bool videoHeadless() {
+    return g_video.headless;
+}
 
-std::string videoError() { return SDL_GetError(); }
+std::string videoError() {
+    return SDL_GetError();
+}
 
 DisplayMode desktopSize() {
     SDL_DisplayMode mode;
@@ -81,8 +85,9 @@ WindowStatus openWindow(const WindowRequest& request) {
 
     g_video.window = SDL_CreateWindow(request.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                       request.width, request.height, flags);
-    if (!g_video.window) return request.fullscreen && request.changeDisplayMode ? WindowStatus::DisplayModeFailed
-                                                                                 : WindowStatus::NoPixelFormat;
+    if (!g_video.window)
+        return request.fullscreen && request.changeDisplayMode ? WindowStatus::DisplayModeFailed
+                                                               : WindowStatus::NoPixelFormat;
     if (request.fullscreen && request.changeDisplayMode) {
         SDL_DisplayMode mode{};
         mode.format = SDL_PIXELFORMAT_RGB888;
@@ -112,15 +117,21 @@ void setWindowTitle(const std::string& title) {
     if (g_video.window) SDL_SetWindowTitle(g_video.window, title.c_str());
 }
 
-std::string windowTitle() { return g_video.window ? SDL_GetWindowTitle(g_video.window) : ""; }
+std::string windowTitle() {
+    return g_video.window ? SDL_GetWindowTitle(g_video.window) : "";
+}
 
 void swapWindow() {
     if (g_video.window) SDL_GL_SwapWindow(g_video.window);
 }
 
-void hideCursor() { SDL_ShowCursor(SDL_DISABLE); }
+void hideCursor() {
+    SDL_ShowCursor(SDL_DISABLE);
+}
 
-void* glProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
+void* glProcAddress(const char* name) {
+    return SDL_GL_GetProcAddress(name);
+}
 
 void closeWindow() {
     if (g_video.context) SDL_GL_DeleteContext(g_video.context);

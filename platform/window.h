@@ -31,11 +31,11 @@ std::vector<DisplayMode> displayModes();
 
 struct WindowRequest {
     std::string title;
-    int width = 0;   // client area, exact
+    int width = 0;  // client area, exact
     int height = 0;
-    bool fullscreen = false;          // borderless at desktop size
-    bool changeDisplayMode = false;   // with fullscreen: switch the screen to width x height
-    bool hidden = false;              // tests: never shown
+    bool fullscreen = false;         // borderless at desktop size
+    bool changeDisplayMode = false;  // with fullscreen: switch the screen to width x height
+    bool hidden = false;             // tests: never shown
 };
 
 enum class WindowStatus {

@@ -8,7 +8,9 @@
 namespace {
 
 // x op v: the way every scalar built-in delivers its result.
-void combineX(ScriptValue& value, float v, Operator op) { value.x = applyOperator(value.x, v, op); }
+void combineX(ScriptValue& value, float v, Operator op) {
+    value.x = applyOperator(value.x, v, op);
+}
 
 // The curve a curvePos/curveTan argument chose, or null when it references
 // no curve variable holding a curve.
@@ -97,9 +99,7 @@ const char* applyBuiltin(Builtin function, ScriptValue& value, const ScriptValue
     case Builtin::SmoothOff: combineX(value, softFalloff(rampOn(a.x, 0.0f, args[1].x), 1.0f), op); break;
     case Builtin::Srand: seedRandom(static_cast<uint32_t>(truncToInt(a.x))); break;
     case Builtin::Randf: combineX(value, static_cast<float>(nextRandom()) * kRandomScale, op); break;
-    case Builtin::Randfs:
-        combineX(value, (static_cast<float>(nextRandom()) * kRandomScale - 0.5f) * 2.0f, op);
-        break;
+    case Builtin::Randfs: combineX(value, (static_cast<float>(nextRandom()) * kRandomScale - 0.5f) * 2.0f, op); break;
     }
     return nullptr;
 }

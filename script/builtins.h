@@ -59,11 +59,11 @@ struct BuiltinInfo {
 
 // Indexed by the Builtin code.
 inline constexpr BuiltinInfo kBuiltins[kBuiltinCount] = {
-    {"sin", 1},         {"cos", 1},       {"sqrt", 1},        {"pow", 2},       {"atan", 2},
-    {"mod", 1},         {"vec2", 2},      {"vec3", 3},        {"vec4", 4},      {"curvePos", 2},
-    {"curveTan", 2},    {"unit", 1},      {"dot", 2},         {"cross", 2},     {"rotate", 3},
-    {"smooth", 1},      {"linearPulse", 4}, {"smoothPulse", 4}, {"linearOn", 2}, {"linearOff", 2},
-    {"smoothOn", 2},    {"smoothOff", 2}, {"srand", 1},       {"randf", 1},     {"randfs", 1},
+    {"sin", 1},      {"cos", 1},         {"sqrt", 1},        {"pow", 2},      {"atan", 2},
+    {"mod", 1},      {"vec2", 2},        {"vec3", 3},        {"vec4", 4},     {"curvePos", 2},
+    {"curveTan", 2}, {"unit", 1},        {"dot", 2},         {"cross", 2},    {"rotate", 3},
+    {"smooth", 1},   {"linearPulse", 4}, {"smoothPulse", 4}, {"linearOn", 2}, {"linearOff", 2},
+    {"smoothOn", 2}, {"smoothOff", 2},   {"srand", 1},       {"randf", 1},    {"randfs", 1},
 };
 
 // The built-in called word (exact match), or -1.
@@ -100,7 +100,9 @@ struct RandomGenerator {
 inline RandomGenerator g_randomGenerator;
 
 // Replaces the state with seed (srand).
-inline void seedRandom(uint32_t seed) { g_randomGenerator.state = seed; }
+inline void seedRandom(uint32_t seed) {
+    g_randomGenerator.state = seed;
+}
 
 // Advances the state and returns the next number, 0..32767 (rand).
 inline int32_t nextRandom() {

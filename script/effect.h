@@ -103,16 +103,14 @@ public:
     }
     // The same into a float or a vector type, viewed as its floats.
     template <class T>
-        requires(std::is_same_v<T, float> || std::is_same_v<T, Vec2> || std::is_same_v<T, Vec3> ||
-                 std::is_same_v<T, Vec4>)
-    bool getFloatsAt(std::string_view variableName, T& destination, int index) {
-        return getFloatsAt(variableName, std::span<float>(reinterpret_cast<float*>(&destination), sizeof(T) / sizeof(float)),
-                           index);
+    requires(std::is_same_v<T, float> || std::is_same_v<T, Vec2> || std::is_same_v<T, Vec3> ||
+             std::is_same_v<T, Vec4>) bool getFloatsAt(std::string_view variableName, T& destination, int index) {
+        return getFloatsAt(variableName,
+                           std::span<float>(reinterpret_cast<float*>(&destination), sizeof(T) / sizeof(float)), index);
     }
     template <class T>
-        requires(std::is_same_v<T, float> || std::is_same_v<T, Vec2> || std::is_same_v<T, Vec3> ||
-                 std::is_same_v<T, Vec4>)
-    bool getFloats(std::string_view variableName, T& destination) {
+    requires(std::is_same_v<T, float> || std::is_same_v<T, Vec2> || std::is_same_v<T, Vec3> ||
+             std::is_same_v<T, Vec4>) bool getFloats(std::string_view variableName, T& destination) {
         return getFloatsAt(variableName, destination, 0);
     }
 
@@ -156,5 +154,4 @@ inline constexpr const char* kRuntimeEffectErrorCaption = "RUNTIME EFFECT ERROR"
 // name, effect name. The two blanks after "variable" are part of the text.
 inline constexpr const char* kMissingVariableMessage = "Missing variable  \n %s %s\n\n from\n %s\n\n";
 // Index, type word, variable name, element count, effect name.
-inline constexpr const char* kElementOutOfRangeMessage =
-    "Element %d out of range  \n %s %s has %d\n\n from\n %s\n\n";
+inline constexpr const char* kElementOutOfRangeMessage = "Element %d out of range  \n %s %s has %d\n\n from\n %s\n\n";

@@ -3,29 +3,18 @@
 namespace {
 
 EffectKind g_effectKinds[kEffectKindCount] = {
-    {"spektrometri", nullptr},
-    {"meshi", nullptr},
-    {"twist", nullptr},
-    {"curvex", nullptr},
-    {"sorver", nullptr},
-    {"sorverBreak", nullptr},  // the sorver class
-    {"cubetube", nullptr},
-    {"motion", nullptr},
-    {"springy", nullptr},
-    {"text", nullptr},
-    {"springer", nullptr},
-    {"basicmesh", nullptr},
-    {"glow", nullptr},
-    {"layer", nullptr},
-    {"bumpheight", nullptr},
-    {"box", nullptr},
-    {"breaker", nullptr},
-    {"projectioner", nullptr},
+    {"spektrometri", nullptr}, {"meshi", nullptr},       {"twist", nullptr},   {"curvex", nullptr},
+    {"sorver", nullptr},       {"sorverBreak", nullptr},  // the sorver class
+    {"cubetube", nullptr},     {"motion", nullptr},      {"springy", nullptr}, {"text", nullptr},
+    {"springer", nullptr},     {"basicmesh", nullptr},   {"glow", nullptr},    {"layer", nullptr},
+    {"bumpheight", nullptr},   {"box", nullptr},         {"breaker", nullptr}, {"projectioner", nullptr},
 };
 
 }  // namespace
 
-std::span<const EffectKind> effectKinds() { return g_effectKinds; }
+std::span<const EffectKind> effectKinds() {
+    return g_effectKinds;
+}
 
 const EffectKind* findEffectKind(std::string_view kindName) {
     for (const EffectKind& kind : g_effectKinds)

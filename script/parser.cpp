@@ -8,9 +8,10 @@
 
 #include "script/parser.h"
 
+#include <locale.h>
+
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 
 #include "gfx/texture.h"
 #include "platform/format_text.h"
@@ -20,18 +21,31 @@ namespace {
 
 // [SECTION] Characters and numbers
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool isWordChar(char c) {
     return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.';
 }
 
-bool isBlankChunkChar(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isBlankChunkChar(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // Characters the statement scanner stops at (besides word characters).
 bool isStatementStop(char c) {
     switch (c) {
-    case '(': case ')': case '*': case '+': case '-': case '/': case ';': case '=': case '{': case '}': return true;
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case '-':
+    case '/':
+    case ';':
+    case '=':
+    case '{':
+    case '}': return true;
     default: return isWordChar(c);
     }
 }
@@ -39,7 +53,14 @@ bool isStatementStop(char c) {
 // Characters the expression scanner stops at (besides word characters).
 bool isExpressionStop(char c) {
     switch (c) {
-    case '"': case '(': case ')': case '*': case '+': case '-': case '/': case ';': return true;
+    case '"':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case '-':
+    case '/':
+    case ';': return true;
     default: return isWordChar(c);
     }
 }
@@ -149,8 +170,10 @@ struct ChunkParser {
         case '"': token.kind = TokenKind::Quote; break;
         default:
             token.kind = TokenKind::Operator;
-            token.op = c == '+' ? Operator::Add : c == '-' ? Operator::Subtract : c == '*' ? Operator::Multiply
-                                                                                           : Operator::Divide;
+            token.op = c == '+'   ? Operator::Add
+                       : c == '-' ? Operator::Subtract
+                       : c == '*' ? Operator::Multiply
+                                  : Operator::Divide;
             break;
         }
         return token;
@@ -382,8 +405,8 @@ bool ChunkParser::parseTextureInitialiser(Variable& target) {
             } else if (mode == Mode::Make && argument == 0) {
                 call.name = literal;
             } else if (mode == Mode::None) {
-                const bool isInput = literal.size() == 3 && literal.substr(0, 2) == "in" && literal[2] >= '0' &&
-                                     literal[2] <= '5';
+                const bool isInput =
+                    literal.size() == 3 && literal.substr(0, 2) == "in" && literal[2] >= '0' && literal[2] <= '5';
                 if (isInput) {
                     const size_t entry = static_cast<size_t>(literal[2] - '0');
                     appendTextureName(target, entry < inNames.size() ? std::string_view(inNames[entry]) : "");
@@ -495,7 +518,7 @@ bool ChunkParser::parseCondition(std::string_view keyword, StatementKind kind) {
     };
     // Two-character forms first.
     static constexpr CompareWord kCompares[] = {
-        {"==", CompareType::Equal}, {"<=", CompareType::LessOrEqual}, {">=", CompareType::GreaterOrEqual},
+        {"==", CompareType::Equal},    {"<=", CompareType::LessOrEqual}, {">=", CompareType::GreaterOrEqual},
         {"!=", CompareType::NotEqual}, {"<", CompareType::Less},         {">", CompareType::Greater},
     };
     bool found = false;

@@ -62,7 +62,7 @@ struct Statement {
     Variable* targetSubscriptVariable = nullptr;  // its first element replaces targetSubscript
     std::vector<Term> terms;                      // the expression, source order
     std::vector<std::unique_ptr<Statement>> children;
-    Statement* parent = nullptr;                  // null for the root block
+    Statement* parent = nullptr;  // null for the root block
     StatementKind kind = StatementKind::Expression;
     CompareType compare = CompareType::Equal;
     int32_t leftSubscript = 0;
@@ -71,7 +71,7 @@ struct Statement {
     Variable* right = nullptr;
     int32_t rightSubscript = 0;
     Variable* rightSubscriptVariable = nullptr;
-    int32_t line = 0;                             // script line, for run-time messages
+    int32_t line = 0;  // script line, for run-time messages
 };
 
 struct BuiltinCall {
@@ -83,13 +83,13 @@ enum class TermKind : int32_t { Call = 0, Group = 1, Variable = 2, Constant = 3,
 
 struct Term {
     TermKind kind = TermKind::Constant;
-    Operator op = Operator::Add;           // Operator
-    float constant = 0.0f;                 // Constant
-    int32_t subscript = 0;                 // Variable: constant element index
-    Variable* variable = nullptr;          // Variable
-    Variable* subscriptVariable = nullptr; // Variable: its first element replaces subscript
-    std::unique_ptr<Statement> group;      // Group: parenthesised sub-expression
-    std::unique_ptr<BuiltinCall> call;     // Call
+    Operator op = Operator::Add;            // Operator
+    float constant = 0.0f;                  // Constant
+    int32_t subscript = 0;                  // Variable: constant element index
+    Variable* variable = nullptr;           // Variable
+    Variable* subscriptVariable = nullptr;  // Variable: its first element replaces subscript
+    std::unique_ptr<Statement> group;       // Group: parenthesised sub-expression
+    std::unique_ptr<BuiltinCall> call;      // Call
 };
 
 // An effect's compiled script with the parser state that carries over from
@@ -104,11 +104,11 @@ struct ScriptProgram {
     };
 
     Statement root;
-    Statement* currentBlock = &root;  // where the next statement goes
-    int32_t lineNumber = 1;           // line of the chunk parsed last
-    std::string effectName;           // names the effect in error messages
-    std::deque<Variable> constants;   // anonymous number operands of conditions
-    std::vector<OpenBlock> openBlocks; // innermost last; one per block below root
+    Statement* currentBlock = &root;    // where the next statement goes
+    int32_t lineNumber = 1;             // line of the chunk parsed last
+    std::string effectName;             // names the effect in error messages
+    std::deque<Variable> constants;     // anonymous number operands of conditions
+    std::vector<OpenBlock> openBlocks;  // innermost last; one per block below root
 
     ScriptProgram() = default;
     ScriptProgram(const ScriptProgram&) = delete;

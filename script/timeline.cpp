@@ -21,8 +21,12 @@
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool isLineEnd(char c) {
+    return c == '\n' || c == '\r';
+}
 
 void createRenderSizeTextures(const std::vector<std::string>& names) {
     for (const std::string& name : names) textureCreate(false, 0, name, 0, nullptr, GL_RGBA);
@@ -184,9 +188,9 @@ EffectBuild buildTimelineEffect(const TimelineEntry& entry, UnavailableKindPolic
                      : platform::formatText(kUnknownEffectKindMessage, entry.effectFile.c_str(), kindName.c_str()),
                 platform::MessageIcon::Error);
         } else {
-            std::fprintf(stderr,
-                         "note: effect kind \"%s\" of %s %s: its script runs on a plain effect, without prepare\n",
-                         kindName.c_str(), entry.effectFile.c_str(), kind ? "has no class in this build" : "is unknown");
+            std::fprintf(
+                stderr, "note: effect kind \"%s\" of %s %s: its script runs on a plain effect, without prepare\n",
+                kindName.c_str(), entry.effectFile.c_str(), kind ? "has no class in this build" : "is unknown");
         }
         // The script is still checked, so a broken one is found before its kind is built.
         created = std::make_unique<Effect>();
@@ -209,8 +213,7 @@ EffectBuild buildRecordedEffect(const TimelineEntry& entry, std::unique_ptr<Effe
     return result;
 }
 
-bool buildTimelineEffects(std::string_view timelineFileName, DemoTimeline& timeline,
-                          const TimelineProgress& progress) {
+bool buildTimelineEffects(std::string_view timelineFileName, DemoTimeline& timeline, const TimelineProgress& progress) {
     // An empty name would match the archive's first entry.
     if (timelineFileName.empty()) return true;
     std::vector<unsigned char> data;

@@ -44,7 +44,7 @@
 // What one timeline line says.
 struct TimelineEntry {
     std::string effectFile;
-    float start = 0.0f;                 // seconds
+    float start = 0.0f;  // seconds
     float end = 0.0f;
     std::vector<std::string> inNames;   // "in0".."in5" of the script
     std::vector<float> params;          // paramIn0, paramIn1, ...
@@ -112,11 +112,11 @@ bool readDecimal(std::string_view text, float& value);
 // [SECTION] Building
 
 enum class EffectBuild {
-    Built,             // effect holds the prepared effect, its script run once
-    NoEffectFile,      // the effect file could not be loaded (the data pack said so)
-    NoKind,            // the effect file's first line has no `code` value
-    UnavailableKind,   // the kind names no class of this build (a message was shown; its script parsed, not run)
-    ScriptFailed,      // the script did not parse or run (a message was shown)
+    Built,            // effect holds the prepared effect, its script run once
+    NoEffectFile,     // the effect file could not be loaded (the data pack said so)
+    NoKind,           // the effect file's first line has no `code` value
+    UnavailableKind,  // the kind names no class of this build (a message was shown; its script parsed, not run)
+    ScriptFailed,     // the script did not parse or run (a message was shown)
 };
 
 // What to do with a kind that names no class of this build. Either way its
@@ -177,7 +177,9 @@ bool effectActiveAt(const Effect& effect, float time);
 void renderActiveEffects(DemoTimeline& timeline, float time, float timeStep);
 
 // The same for g_demoTimeline, once per frame from the main loop.
-inline void renderActiveEffects(float time, float timeStep) { renderActiveEffects(g_demoTimeline, time, timeStep); }
+inline void renderActiveEffects(float time, float timeStep) {
+    renderActiveEffects(g_demoTimeline, time, timeStep);
+}
 
 // [SECTION] Messages
 

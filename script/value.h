@@ -59,7 +59,9 @@ ValueType valueTypeFromKeyword(std::string_view word);
 // 0 for the other list types and string.
 int32_t valueTypeStride(ValueType type);
 
-inline bool isNumericType(ValueType type) { return type >= ValueType::Int && type <= ValueType::Vec4; }
+inline bool isNumericType(ValueType type) {
+    return type >= ValueType::Int && type <= ValueType::Vec4;
+}
 
 struct Variable {
     std::string name;

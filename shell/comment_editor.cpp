@@ -36,36 +36,21 @@ int typedCharacter(platform::Key key, bool shift) {
         return shift ? kShifted[digit] : '0' + digit;
     }
     switch (key) {
-        case Key::Space:
-            return ' ';
-        case Key::Backspace:
-            return kBackspace;
-        case Key::Minus:
-            return shift ? '?' : '+';
-        case Key::Slash:
-            return shift ? '_' : '-';
-        case Key::Comma:
-            return shift ? ';' : ',';
-        case Key::Period:
-            return shift ? ':' : '.';
-        case Key::Semicolon:
-            return shift ? 0xD6 : 0xF6;  // O and o with diaeresis
-        case Key::Apostrophe:
-            return shift ? 0xC4 : 0xE4;  // A and a with diaeresis
-        case Key::Backslash:
-            return shift ? '*' : '\'';
-        case Key::LeftBracket:
-            return shift ? 0xC5 : 0xE5;  // A and a with ring
-        case Key::Equals:
-            return shift ? '`' : 0xB4;  // grave and acute accents
-        case Key::RightBracket:
-            return shift ? '^' : 0xA8;  // circumflex and diaeresis
-        case Key::Grave:
-            return shift ? 0xBD : 0xA7;  // one half and section sign
-        case Key::NonUsBackslash:
-            return shift ? '>' : '<';
-        default:
-            return -1;
+    case Key::Space: return ' ';
+    case Key::Backspace: return kBackspace;
+    case Key::Minus: return shift ? '?' : '+';
+    case Key::Slash: return shift ? '_' : '-';
+    case Key::Comma: return shift ? ';' : ',';
+    case Key::Period: return shift ? ':' : '.';
+    case Key::Semicolon: return shift ? 0xD6 : 0xF6;   // O and o with diaeresis
+    case Key::Apostrophe: return shift ? 0xC4 : 0xE4;  // A and a with diaeresis
+    case Key::Backslash: return shift ? '*' : '\'';
+    case Key::LeftBracket: return shift ? 0xC5 : 0xE5;  // A and a with ring
+    case Key::Equals: return shift ? '`' : 0xB4;        // grave and acute accents
+    case Key::RightBracket: return shift ? '^' : 0xA8;  // circumflex and diaeresis
+    case Key::Grave: return shift ? 0xBD : 0xA7;        // one half and section sign
+    case Key::NonUsBackslash: return shift ? '>' : '<';
+    default: return -1;
     }
 }
 

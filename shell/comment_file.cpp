@@ -30,34 +30,34 @@ std::vector<Comment> parseComments(std::string_view bytes) {
     for (const char c : bytes) {
         if (static_cast<unsigned char>(c) == 255) break;
         switch (field) {
-            case Field::Time:
-                if (c == ' ') {
-                    field = Field::Text;
-                } else if (c == '#') {
-                    field = Field::Remark;
-                } else if (time.size() < kMaxTimeField) {
-                    time += c;  // a line feed here runs on into the next line
-                }
-                break;
-            case Field::Text:
-                if (c == '\n') {
-                    char* end = nullptr;
-                    const float value = std::strtof(time.c_str(), &end);
-                    if (end != time.c_str() && std::isfinite(value)) previousTime = value;
-                    comments.push_back({previousTime, text});
-                    time.clear();
-                    text.clear();
-                    field = Field::Time;
-                } else if (text.size() < kMaxCommentLength) {
-                    text += c;
-                }
-                break;
-            case Field::Remark:
-                if (c == '\n') {
-                    time.clear();
-                    field = Field::Time;
-                }
-                break;
+        case Field::Time:
+            if (c == ' ') {
+                field = Field::Text;
+            } else if (c == '#') {
+                field = Field::Remark;
+            } else if (time.size() < kMaxTimeField) {
+                time += c;  // a line feed here runs on into the next line
+            }
+            break;
+        case Field::Text:
+            if (c == '\n') {
+                char* end = nullptr;
+                const float value = std::strtof(time.c_str(), &end);
+                if (end != time.c_str() && std::isfinite(value)) previousTime = value;
+                comments.push_back({previousTime, text});
+                time.clear();
+                text.clear();
+                field = Field::Time;
+            } else if (text.size() < kMaxCommentLength) {
+                text += c;
+            }
+            break;
+        case Field::Remark:
+            if (c == '\n') {
+                time.clear();
+                field = Field::Time;
+            }
+            break;
         }
     }
     return comments;

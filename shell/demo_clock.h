@@ -19,7 +19,7 @@ struct NavigationKeys {
     bool focus = false;
     bool space = false;
     bool spacePressed = false;
-    uint32_t leftMs = 0;   // Left held this long within the pass
+    uint32_t leftMs = 0;  // Left held this long within the pass
     uint32_t rightMs = 0;
     bool leftShift = false;
     bool keypadPlus = false;
@@ -33,9 +33,9 @@ enum class PauseChange { None, Paused, Resumed };
 
 struct ClockPass {
     float demoTime = 0.0f;
-    float frameDelta = 0.0f;          // demo time minus the previous pass's; negative while rewinding
+    float frameDelta = 0.0f;  // demo time minus the previous pass's; negative while rewinding
     PauseChange pauseChange = PauseChange::None;
-    bool seekMusic = false;           // move the music to demoTime now
+    bool seekMusic = false;  // move the music to demoTime now
 };
 
 class DemoClock {

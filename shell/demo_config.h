@@ -7,16 +7,16 @@
 #include <string>
 
 struct DemoConfig {
-    int width = 1024;          // output size in pixels (the render size derived from it is in g_renderGeometry)
+    int width = 1024;  // output size in pixels (the render size derived from it is in g_renderGeometry)
     int height = 768;
     int desktopWidth = 0;
     int desktopHeight = 0;
     float desktopAspect = 1.0f;
-    float outputAspect = 1.0f;   // surface the picture is shown on (letterboxing)
+    float outputAspect = 1.0f;  // surface the picture is shown on (letterboxing)
     int buildRevision = 1759;
     bool fullscreen = false;
-    bool showFps = true;         // title read-out
-    bool makeFileList = false;   // write "datapack.txt" at exit
+    bool showFps = true;        // title read-out
+    bool makeFileList = false;  // write "datapack.txt" at exit
     bool music = true;
     bool dialog = true;          // setup dialog before the window opens
     bool comments = false;       // developer comments overlay

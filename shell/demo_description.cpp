@@ -28,7 +28,9 @@ std::vector<std::string_view> completeLines(std::string_view text, IsTerminator 
     return lines;
 }
 
-bool contains(std::string_view line, std::string_view key) { return line.find(key) != std::string_view::npos; }
+bool contains(std::string_view line, std::string_view key) {
+    return line.find(key) != std::string_view::npos;
+}
 
 // `key` somewhere on the line with an "=" after it: the value starts after the
 // "=" and the blanks and line feeds following it, ends at a blank, "]", a line
@@ -53,11 +55,11 @@ struct Resolution {
 };
 
 constexpr Resolution kResolutions[] = {
-    {"resolution 1024 768", 1024, 768}, {"resolution 800 600", 800, 600},   {"resolution 1280 1024", 1280, 1024},
-    {"resolution 640 480", 640, 480},   {"resolution 512 384", 512, 384},   {"resolution 800 450", 800, 450},
-    {"resolution 1024 576", 1024, 576}, {"resolution 1280 720", 1280, 720}, {"resolution 640 360", 640, 360},
+    {"resolution 1024 768", 1024, 768},   {"resolution 800 600", 800, 600},     {"resolution 1280 1024", 1280, 1024},
+    {"resolution 640 480", 640, 480},     {"resolution 512 384", 512, 384},     {"resolution 800 450", 800, 450},
+    {"resolution 1024 576", 1024, 576},   {"resolution 1280 720", 1280, 720},   {"resolution 640 360", 640, 360},
     {"resolution 1680 1050", 1680, 1050}, {"resolution 1920 1080", 1920, 1080}, {"resolution 1440 900", 1440, 900},
-    {"resolution 800 500", 800, 500},   {"resolution 640 400", 640, 400},
+    {"resolution 800 500", 800, 500},     {"resolution 640 400", 640, 400},
 };
 
 struct Switch {
@@ -66,9 +68,12 @@ struct Switch {
 };
 
 constexpr Switch kSwitches[] = {
-    {"fullscreen", &DemoConfig::fullscreen}, {"fps", &DemoConfig::showFps},
-    {"makefilelist", &DemoConfig::makeFileList}, {"music", &DemoConfig::music},
-    {"dialog", &DemoConfig::dialog},         {"comments", &DemoConfig::comments},
+    {"fullscreen", &DemoConfig::fullscreen},
+    {"fps", &DemoConfig::showFps},
+    {"makefilelist", &DemoConfig::makeFileList},
+    {"music", &DemoConfig::music},
+    {"dialog", &DemoConfig::dialog},
+    {"comments", &DemoConfig::comments},
     {"rewind", &DemoConfig::rewind},
 };
 

@@ -1,5 +1,7 @@
 #include "shell/demo_player.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -7,8 +9,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <unistd.h>
 
 #include "datapack/datapack.h"
 #include "effects/effect_classes.h"
@@ -164,8 +164,7 @@ CommentKeys readCommentKeys() {
         return TypingKey{static_cast<int>(key), typedCharacter(key, shift), pressed, activity.held, activity.heldMs};
     };
     for (const platform::KeyPress& press : platform::keyPresses())
-        if (typedCharacter(press.key, press.shift) >= 0)
-            keys.typing.push_back(typingKey(press.key, press.shift, true));
+        if (typedCharacter(press.key, press.shift) >= 0) keys.typing.push_back(typingKey(press.key, press.shift, true));
     for (int i = 0; i < static_cast<int>(Key::Count); ++i) {
         const Key key = static_cast<Key>(i);
         const platform::KeyActivity activity = keyActivity(key);
@@ -256,7 +255,8 @@ LoopEnd runMainLoop(const DemoConfig& config, platform::Music* music, const std:
         if (reload && render) reload->drawNotice();
         platform::swapWindow();
         if (g_passHook)
-            g_passHook({passNumber, now, pass.demoTime, clock.paused(), reload ? reload->noticeLines() : std::vector<std::string>{}});
+            g_passHook({passNumber, now, pass.demoTime, clock.paused(),
+                        reload ? reload->noticeLines() : std::vector<std::string>{}});
 
         if (events.quitRequested || platform::keyDown(platform::Key::Escape)) return LoopEnd::Finished;
         if (!(kDemoEndTime + 1.0f > pass.demoTime)) return LoopEnd::Finished;
@@ -399,8 +399,12 @@ void shutDown(const DemoConfig& config, std::unique_ptr<platform::Music>& music)
 
 }  // namespace
 
-void setPassHook(std::function<void(const PassReport&)> hook) { g_passHook = std::move(hook); }
-void setLoadingHook(std::function<void(const LoadingReport&)> hook) { g_loadingHook = std::move(hook); }
+void setPassHook(std::function<void(const PassReport&)> hook) {
+    g_passHook = std::move(hook);
+}
+void setLoadingHook(std::function<void(const LoadingReport&)> hook) {
+    g_loadingHook = std::move(hook);
+}
 
 int runDemoPlayer(int argc, const char* const* argv) {
     PlayerOptions options;

@@ -11,8 +11,9 @@
 // Exit statuses of the player.
 enum ExitStatus : int {
     kExitOk = 0,
-    kExitStartupEnded = 1,  // no demo, no display, or a window, context or music failure ended start-up (after a message)
-    kExitUsage = 2,         // a bad command line
+    kExitStartupEnded =
+        1,           // no demo, no display, or a window, context or music failure ended start-up (after a message)
+    kExitUsage = 2,  // a bad command line
     kExitFatal = platform::kFatalExitStatus,  // a fatal data or GL error
 };
 
@@ -20,8 +21,8 @@ int runDemoPlayer(int argc, const char* const* argv);
 
 // What one pass of the main loop did, for tests and automation.
 struct PassReport {
-    int pass = 0;         // 0 for the first pass
-    uint32_t nowMs = 0;   // the tick the pass read
+    int pass = 0;        // 0 for the first pass
+    uint32_t nowMs = 0;  // the tick the pass read
     float demoTime = 0.0f;
     bool paused = false;
     std::vector<std::string> reloadNotice;  // the hot-reload lines shown over the picture; empty when none

@@ -1,3 +1,5 @@
 #include "shell/demo_player.h"
 
-int main(int argc, char** argv) { return runDemoPlayer(argc, argv); }
+int main(int argc, char** argv) {
+    return runDemoPlayer(argc, argv);
+}

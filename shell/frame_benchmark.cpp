@@ -181,7 +181,8 @@ void writeBreakdown(const std::vector<float>& times, float outputAspect, platfor
     }
     const double frames = static_cast<double>(times.size());
     auto line = [&](const std::string& what, double totalMs) {
-        std::fprintf(out, "      %-32s %8.2f ms %7.1f quads\n", what.c_str(), totalMs / frames, totalMs / frames / quadMs);
+        std::fprintf(out, "      %-32s %8.2f ms %7.1f quads\n", what.c_str(), totalMs / frames,
+                     totalMs / frames / quadMs);
     };
     line("frame start (viewport, clear)", startMs);
     for (size_t i = 0; i < effectMs.size(); ++i)
@@ -209,7 +210,8 @@ void runFrameBenchmark(float outputAspect, double from, double to, platform::Mus
         const std::vector<float> times = frameTimes(scene);
         std::string effects;
         for (const auto& effect : g_demoTimeline.effects)
-            if (effectActiveAt(*effect, times.front())) effects += (effects.empty() ? "" : " ") + shortName(effect->name());
+            if (effectActiveAt(*effect, times.front()))
+                effects += (effects.empty() ? "" : " ") + shortName(effect->name());
 
         playFrame(outputAspect, music, times.front());  // warm-up: first draws compile the GL's state
         // The machine's load may change while the benchmark runs: the quad

@@ -77,7 +77,9 @@ bool onPath(const std::string& program) {
     return false;
 }
 
-std::string seconds(double value) { return platform::formatText("%.6f", value); }
+std::string seconds(double value) {
+    return platform::formatText("%.6f", value);
+}
 
 }  // namespace
 
@@ -133,16 +135,28 @@ bool FrameCapture::openVideo(const std::string& path, int width, int height, con
         ::close(fd);
         audioFile_ = name;
     }
-    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
-                                     "-f", "rawvideo", "-pix_fmt", "rgb24",
-                                     "-s", std::to_string(width) + "x" + std::to_string(height),
-                                     "-r", std::to_string(video.rate), "-i", "pipe:0"};
+    std::vector<std::string> args = {"ffmpeg",
+                                     "-hide_banner",
+                                     "-loglevel",
+                                     "error",
+                                     "-y",
+                                     "-f",
+                                     "rawvideo",
+                                     "-pix_fmt",
+                                     "rgb24",
+                                     "-s",
+                                     std::to_string(width) + "x" + std::to_string(height),
+                                     "-r",
+                                     std::to_string(video.rate),
+                                     "-i",
+                                     "pipe:0"};
     if (!audioFile_.empty()) {
         // Negative demo times have no music: the audio then starts with silence.
         const double start = std::max(0.0, video.from);
         args.insert(args.end(), {"-ss", seconds(start), "-t", seconds(video.to - start), "-i", audioFile_});
         if (video.from < 0.0)
-            args.insert(args.end(), {std::string("-af"), "adelay=" + std::to_string(std::lround(-video.from * 1000.0)) + ":all=1"});
+            args.insert(args.end(),
+                        {std::string("-af"), "adelay=" + std::to_string(std::lround(-video.from * 1000.0)) + ":all=1"});
         args.insert(args.end(), {"-map", "0:v", "-map", "1:a", "-t", seconds(duration)});
     }
     args.insert(args.end(), {"-pix_fmt", "yuv420p", path});

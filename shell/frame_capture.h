@@ -10,11 +10,12 @@
 // and finish() always joins the writer and reaps the child, so nothing is left
 // running. A closed ffmpeg pipe is an error, never a SIGPIPE.
 #pragma once
+#include <sys/types.h>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
-#include <sys/types.h>
 #include <thread>
 #include <vector>
 

@@ -81,7 +81,8 @@ void HotReload::onMessage(const std::string& caption, const std::string& text) {
 
 bool HotReload::reloadTimeline() {
     std::set<std::string> known;
-    for (const EffectSource& source : g_demoTimeline.sources) known.insert(source.messages.begin(), source.messages.end());
+    for (const EffectSource& source : g_demoTimeline.sources)
+        known.insert(source.messages.begin(), source.messages.end());
     DemoTimeline fresh;
     const bool built = buildTimelineEffects(timelineFileName_, fresh);
     if (!built || anyNew(attemptMessages_, known)) return false;

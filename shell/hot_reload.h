@@ -60,10 +60,10 @@ private:
 
     std::string timelineFileName_;
     platform::FileWatch watch_;
-    bool attempting_ = false;                     // a reload is running: its messages are collected
+    bool attempting_ = false;  // a reload is running: its messages are collected
     std::vector<std::string> attemptMessages_;
     std::map<std::string, std::vector<std::string>> failures_;  // changed file -> its messages
-    std::vector<std::string> runtimeMessages_;   // script failures while rendering
+    std::vector<std::string> runtimeMessages_;                  // script failures while rendering
     std::set<std::string> runtimeSeen_;
 };
 

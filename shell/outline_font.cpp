@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kGlyphCount = 255;        // characters 0 .. 254
+constexpr int kGlyphCount = 255;  // characters 0 .. 254
 constexpr float kExtrusion = 0.2f;
 constexpr float kDeviation = 0.5f / 12.0f;  // half a unit of the 12-unit font, in ems
 constexpr size_t kMaxTextLength = 255;
@@ -118,7 +118,9 @@ Piece firstPiece(std::string_view text) {
 
 }  // namespace
 
-size_t longTextPieceLength(std::string_view text) { return firstPiece(text).length; }
+size_t longTextPieceLength(std::string_view text) {
+    return firstPiece(text).length;
+}
 
 int printLongText(std::string_view text) {
     glPushMatrix();

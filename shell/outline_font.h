@@ -9,9 +9,9 @@
 #include "platform/glyph_outline.h"
 
 struct OutlineFont {
-    unsigned listBase = 0;                // first of 256 display lists
-    platform::GlyphMetrics glyphs[256];   // advanceX measures text
-    bool wrap = false;                    // printText wraps at wrapWidth
+    unsigned listBase = 0;               // first of 256 display lists
+    platform::GlyphMetrics glyphs[256];  // advanceX measures text
+    bool wrap = false;                   // printText wraps at wrapWidth
     float wrapWidth = 25.0f;
     float lineSpacing = 1.0f;
 };

@@ -7,7 +7,9 @@
 
 namespace {
 
-std::string sizeText(int width, int height) { return platform::formatText("%dx%d", width, height); }
+std::string sizeText(int width, int height) {
+    return platform::formatText("%dx%d", width, height);
+}
 
 // Leading decimal digits as an int (0 when there are none or too many).
 int leadingNumber(std::string_view text) {

@@ -113,7 +113,8 @@ int runSheetCommand(const std::vector<std::string>& args) {
     std::string error;
     const std::vector<unsigned char> png = encodePng(layContactSheet(frames, columns, cellWidth), error);
     std::ofstream out(args[1], std::ios::binary);
-    if (png.empty() || !out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()))) {
+    if (png.empty() ||
+        !out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()))) {
         std::fprintf(stderr, "sheet: %s: cannot be written%s%s\n", args[1].c_str(), error.empty() ? "" : ": ",
                      error.c_str());
         return 1;

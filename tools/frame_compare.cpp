@@ -58,7 +58,8 @@ std::optional<int> largestChannelDifference(const Image& a, const Image& b) {
         a.pixels.size() != b.pixels.size())
         return std::nullopt;
     int largest = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i) largest = std::max(largest, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        largest = std::max(largest, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
     return largest;
 }
 

@@ -11,9 +11,13 @@
 namespace {
 
 // Adding 0 turns -0 into 0, so equal values always print alike.
-float tidy(float v) { return v + 0.0f; }
+float tidy(float v) {
+    return v + 0.0f;
+}
 
-void printVec3(const Vec3& v) { std::printf("%.6f %.6f %.6f", tidy(v.x), tidy(v.y), tidy(v.z)); }
+void printVec3(const Vec3& v) {
+    std::printf("%.6f %.6f %.6f", tidy(v.x), tidy(v.y), tidy(v.z));
+}
 
 // A whole argument read as a finite float.
 bool parseNumber(const std::string& text, float& value) {

@@ -29,8 +29,7 @@ bool parseNumber(const std::string& text, float& value) {
 }
 
 // Holds libpng's recovery point and no objects with destructors.
-bool writePngWith(png_structp png, png_infop info, FILE* file, int width, int height, int colourType,
-                  png_bytepp rows) {
+bool writePngWith(png_structp png, png_infop info, FILE* file, int width, int height, int colourType, png_bytepp rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colourType,
@@ -182,8 +181,7 @@ bool writePng(const std::string& path, const Image& image) {
     if (info) {
         std::vector<png_bytep> rows(image.height);
         const size_t rowBytes = static_cast<size_t>(image.width) * image.bytesPerPixel;
-        for (int y = 0; y < image.height; ++y)
-            rows[y] = const_cast<png_bytep>(image.pixels.data()) + y * rowBytes;
+        for (int y = 0; y < image.height; ++y) rows[y] = const_cast<png_bytep>(image.pixels.data()) + y * rowBytes;
         written = writePngWith(png, info, file, image.width, image.height,
                                image.bytesPerPixel == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, rows.data());
     }

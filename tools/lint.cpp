@@ -82,7 +82,9 @@ std::string formatLine(const Finding& finding) {
     return line + finding.text;
 }
 
-std::string formatNumber(float value) { return platform::formatText("%g", static_cast<double>(value)); }
+std::string formatNumber(float value) {
+    return platform::formatText("%g", static_cast<double>(value));
+}
 
 // [SECTION] Messages into findings
 
@@ -128,8 +130,10 @@ std::string oneLine(std::string_view text) {
     std::string line;
     for (const char c : text) {
         const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
-        if (!blank) line += c;
-        else if (!line.empty() && line.back() != ' ') line += ' ';
+        if (!blank)
+            line += c;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     if (line.starts_with("Error: ")) line.erase(0, 7);
@@ -187,8 +191,8 @@ bool readParseError(std::string_view text, Finding& finding, ChunkPosition& posi
     if (finding.text.ends_with(oneLine(unclosed.substr(unclosed.rfind("%s") + 2)))) {
         const size_t keyword = std::min(position.chunk.find_first_not_of(" \t\r\n\v\f"), position.chunk.size());
         position.cursor = keyword;
-        const auto linesAfter = std::count(position.chunk.begin() + static_cast<std::ptrdiff_t>(keyword),
-                                           position.chunk.end(), '\n');
+        const auto linesAfter =
+            std::count(position.chunk.begin() + static_cast<std::ptrdiff_t>(keyword), position.chunk.end(), '\n');
         position.chunkEndLine = line + static_cast<int>(linesAfter);
     }
     return true;
@@ -248,7 +252,9 @@ void recordMessage(LintRun& run, std::string_view text) {
 
 // [SECTION] Script errors placed in the effect file
 
-bool endsChunk(char c) { return c == ';' || c == '{' || c == '}' || static_cast<unsigned char>(c) == 0xFF; }
+bool endsChunk(char c) {
+    return c == ';' || c == '{' || c == '}' || static_cast<unsigned char>(c) == 0xFF;
+}
 
 // Line `number` (1-based) of text, without its line feed; empty past the end.
 std::string_view lineOf(std::string_view text, int number) {
@@ -394,7 +400,9 @@ void renderEachOnce(LintRun& run, std::vector<BuiltEffect>& built, platform::Mus
 
 // [SECTION] Images and the data pack
 
-bool isPowerOfTwo(int size) { return size > 0 && (size & (size - 1)) == 0; }
+bool isPowerOfTwo(int size) {
+    return size > 0 && (size & (size - 1)) == 0;
+}
 
 // Every PNG or JPEG among names (told by their first bytes, as the texture
 // loaders take any name) whose sides are not powers of two.

@@ -67,9 +67,9 @@ std::vector<unsigned char> encodeMp3(const std::vector<int16_t>& interleaved, in
     for (size_t first = 0; first < frames; first += kChunkFrames) {
         const int count = static_cast<int>(std::min<size_t>(kChunkFrames, frames - first));
         short* pcm = input.data() + first * static_cast<size_t>(channels);
-        const int written =
-            channels == 2 ? lame_encode_buffer_interleaved(lame.get(), pcm, count, chunk.data(), kChunkBytes)
-                          : lame_encode_buffer(lame.get(), pcm, pcm, count, chunk.data(), kChunkBytes);
+        const int written = channels == 2
+                                ? lame_encode_buffer_interleaved(lame.get(), pcm, count, chunk.data(), kChunkBytes)
+                                : lame_encode_buffer(lame.get(), pcm, pcm, count, chunk.data(), kChunkBytes);
         if (written < 0) return {};
         out.insert(out.end(), chunk.begin(), chunk.begin() + written);
     }

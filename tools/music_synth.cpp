@@ -114,7 +114,9 @@ constexpr Melody kMelodies[] = {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kRate = kMusicSampleRate;
 
-size_t frameAt(double seconds) { return static_cast<size_t>(std::lround(seconds * kRate)); }
+size_t frameAt(double seconds) {
+    return static_cast<size_t>(std::lround(seconds * kRate));
+}
 
 // A stereo float buffer holding the frames [begin, begin + count) of the
 // track; reused block after block.
@@ -171,10 +173,14 @@ struct Noise {
     }
 };
 
-double noteHz(int midiNote) { return 440.0 * std::pow(2.0, (midiNote - 69) / 12.0); }
+double noteHz(int midiNote) {
+    return 440.0 * std::pow(2.0, (midiNote - 69) / 12.0);
+}
 
 // Per-sample factor of an exponential decay with the given rate (1/s).
-double decayFactor(double ratePerSecond) { return std::exp(-ratePerSecond / kRate); }
+double decayFactor(double ratePerSecond) {
+    return std::exp(-ratePerSecond / kRate);
+}
 
 // Band-limited step correction (polyBLEP) at phase t in [0, 1).
 double polyBlep(double t, double dt) {
@@ -811,9 +817,13 @@ constexpr double kBlockSeconds = 8.0;
 
 }  // namespace
 
-std::span<const MusicSection> musicSections() { return kSections; }
+std::span<const MusicSection> musicSections() {
+    return kSections;
+}
 
-double musicLengthSeconds() { return kTotalBars * kMusicBarSeconds; }
+double musicLengthSeconds() {
+    return kTotalBars * kMusicBarSeconds;
+}
 
 std::vector<int16_t> synthesiseMusic() {
     const std::vector<Note> notes = arrange();

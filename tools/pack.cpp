@@ -28,7 +28,9 @@ void fail(const char* command, const std::string& text) {
     std::fprintf(stderr, "demotool %s: %s\n", command, text.c_str());
 }
 
-std::string inQuotes(std::string_view text) { return "\"" + datapack_internal::printableName(text) + "\""; }
+std::string inQuotes(std::string_view text) {
+    return "\"" + datapack_internal::printableName(text) + "\"";
+}
 
 // Why path cannot be read as a regular file, for a message.
 std::string unreadableReason(const std::string& path) {

@@ -121,15 +121,21 @@ struct Colour {
 Colour mix(const Colour& x, const Colour& y, float t) {
     return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
 }
-Colour scaled(const Colour& c, float s) { return {c.r * s, c.g * s, c.b * s, c.a}; }
-Colour grey(float value) { return {value, value, value, 1.0f}; }
+Colour scaled(const Colour& c, float s) {
+    return {c.r * s, c.g * s, c.b * s, c.a};
+}
+Colour grey(float value) {
+    return {value, value, value, 1.0f};
+}
 
 float smoothstep(float edge0, float edge1, float x) {
     const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
 }
 
-float fract(float x) { return x - std::floor(x); }
+float fract(float x) {
+    return x - std::floor(x);
+}
 
 uint32_t hash(int x, int y, uint32_t seed) {
     uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
@@ -137,7 +143,9 @@ uint32_t hash(int x, int y, uint32_t seed) {
     return h ^ (h >> 16);
 }
 
-float unitHash(int x, int y, uint32_t seed) { return static_cast<float>(hash(x, y, seed) >> 8) / 16777216.0f; }
+float unitHash(int x, int y, uint32_t seed) {
+    return static_cast<float>(hash(x, y, seed) >> 8) / 16777216.0f;
+}
 
 // Smooth value noise in [0, 1] on a lattice that repeats every periodX by
 // periodY cells, so textures sampled over whole periods tile.
@@ -559,7 +567,8 @@ Raster titlePicture() {
         if (v > kHorizon) {
             // The floor: rows closer together towards the horizon, columns fanning out.
             const float below = v - kHorizon, depth = 0.1f / below;
-            const float row = std::fabs(fract(depth * 3.0f) - 0.5f), column = std::fabs(fract((u - 0.5f) * depth * 6.0f) - 0.5f);
+            const float row = std::fabs(fract(depth * 3.0f) - 0.5f),
+                        column = std::fabs(fract((u - 0.5f) * depth * 6.0f) - 0.5f);
             const float line = std::max(smoothstep(0.44f, 0.5f, row), smoothstep(0.44f, 0.5f, column));
             c = mix({0.04f, 0.01f, 0.08f}, {0.2f, 0.9f, 1.0f}, line * smoothstep(0.0f, 0.1f, below));
         }

@@ -28,7 +28,9 @@ float smoothstep(float edge0, float edge1, float x) {
 }
 
 // exp(-(dx/sx)^2 - (dy/sy)^2): a smooth bump.
-float bump(float dx, float sx, float dy, float sy) { return std::exp(-(dx * dx) / (sx * sx) - (dy * dy) / (sy * sy)); }
+float bump(float dx, float sx, float dy, float sy) {
+    return std::exp(-(dx * dx) / (sx * sx) - (dy * dy) / (sy * sy));
+}
 
 uint32_t addPoint(TriangleMesh& mesh, const Vec3& p) {
     mesh.points.push_back(p);
@@ -90,7 +92,9 @@ CrossSection profileAt(float s) {
 }
 
 // How much of the face relief applies at angle phi round the head (0: front).
-float frontWeight(float phi) { return smoothstep(0.25f, 0.7f, std::cos(phi)); }
+float frontWeight(float phi) {
+    return smoothstep(0.25f, 0.7f, std::cos(phi));
+}
 
 // The oval's point at angle phi (0 faces +z, pi/2 faces +x); the depth
 // blends from the back value to the front one around the sides.
@@ -175,7 +179,9 @@ float lensHalfHeight(const Lens& lens, float x) {
     return std::fabs(u) < 1.0f ? lens.ay * (1.0f - u * u) : 0.0f;
 }
 
-bool insideLens(const Lens& lens, float x, float y) { return std::fabs(y - lens.cy) < lensHalfHeight(lens, x); }
+bool insideLens(const Lens& lens, float x, float y) {
+    return std::fabs(y - lens.cy) < lensHalfHeight(lens, x);
+}
 
 // Moves (x, y) along the ray from the lens centre onto its rim.
 Vec2 onLensRim(const Lens& lens, float x, float y) {
@@ -426,8 +432,8 @@ void addBox(TriangleMesh& mesh, const Vec3& lo, const Vec3& hi) {
 
 // The trefoil knot's centre line, about 1.6 units across.
 Vec3 trefoil(float t) {
-    return Vec3{std::sin(t) + 2.0f * std::sin(2.0f * t), std::cos(t) - 2.0f * std::cos(2.0f * t),
-                -std::sin(3.0f * t)} * 0.3f;
+    return Vec3{std::sin(t) + 2.0f * std::sin(2.0f * t), std::cos(t) - 2.0f * std::cos(2.0f * t), -std::sin(3.0f * t)} *
+           0.3f;
 }
 
 }  // namespace
@@ -456,14 +462,15 @@ TriangleMesh knotMesh() {
     const auto at = [](int i, int j) { return static_cast<uint32_t>((i % kSegments) * kSides + (j % kSides)); };
     for (int i = 0; i < kSegments; ++i) {
         const Vec3 centre = trefoil(2.0f * kPi * (static_cast<float>(i) + 0.5f) / kSegments);
-        for (int j = 0; j < kSides; ++j) addOutwardQuad(mesh, at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1), centre);
+        for (int j = 0; j < kSides; ++j)
+            addOutwardQuad(mesh, at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1), centre);
     }
     return mesh;
 }
 
 TriangleMesh frameMesh() {
-    constexpr float kHalf = 1.0f;     // half the cube's edge
-    constexpr float kBeam = 0.09f;    // half a beam's thickness
+    constexpr float kHalf = 1.0f;   // half the cube's edge
+    constexpr float kBeam = 0.09f;  // half a beam's thickness
     TriangleMesh mesh;
     for (int axis = 0; axis < 3; ++axis) {
         for (int corner = 0; corner < 4; ++corner) {

@@ -49,8 +49,8 @@ bool parseArguments(const std::vector<std::string>& args, ScriptArguments& parse
             while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) parsed.printNames.push_back(args[++i]);
             continue;
         }
-        static constexpr const char* kValueOptions[] = {"--start", "--end",  "--time", "--step",
-                                                        "--runs",  "--params", "--in", "--out"};
+        static constexpr const char* kValueOptions[] = {"--start", "--end",    "--time", "--step",
+                                                        "--runs",  "--params", "--in",   "--out"};
         if (std::find(std::begin(kValueOptions), std::end(kValueOptions), word) == std::end(kValueOptions))
             return usageError("unknown option " + word);
         if (i + 1 >= args.size()) return usageError(word + " needs a value");

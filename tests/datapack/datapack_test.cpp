@@ -22,7 +22,9 @@ using testing_support::caseName;
 using testing_support::ScopedCwd;
 using testing_support::TempDir;
 
-std::string text(const std::vector<unsigned char>& data) { return std::string(data.begin(), data.end()); }
+std::string text(const std::vector<unsigned char>& data) {
+    return std::string(data.begin(), data.end());
+}
 
 struct Message {
     std::string caption;
@@ -278,8 +280,8 @@ struct DamageCase {
     const char* what;
     std::string archive;
     std::string request;
-    std::string data;    // what the request delivers
-    const char* report;  // expected in the one stderr line; nullptr: no report
+    std::string data;                             // what the request delivers
+    const char* report;                           // expected in the one stderr line; nullptr: no report
     LoadResult result = LoadResult::FromArchive;  // NotFound when no entry is left to match
 };
 

@@ -306,7 +306,8 @@ TEST_F(EffectRender, BasicMeshShadesThroughPhongParams) {
         s.lightPos = {0.0f, 0.0f, 100.0f};
         s.meshColor = {1.0f, 0.5f, 1.0f};
         s.textureMesh = "texture textureMesh = textureLoad(\"yellow.png\");";
-        s.textureMeshBumpHeight = std::string("texture textureMeshBumpHeight = textureLoad(\"") + c.bumpTexture + "\");";
+        s.textureMeshBumpHeight =
+            std::string("texture textureMeshBumpHeight = textureLoad(\"") + c.bumpTexture + "\");";
         s.meshTexMul = c.texMul;
         s.meshTexAdd = c.texAdd;
         s.meshBump = c.bump;
@@ -405,10 +406,18 @@ TEST_F(EffectRender, BasicMeshStopsAtEachMissingVariable) {
     };
     // use16 and animFactor change nothing but must exist.
     const Case cases[] = {
-        {"use16", "int"},        {"setCamera", "int"},     {"animFactor", "float"},
-        {"meshPos", "float"},    {"backColor", "float"},   {"meshSpec", "float"},
-        {"lightPos", "float"},   {"meshTexAdd", "float"},  {"meshParallaxBias", "float"},
-        {"meshTexScale", "float"}, {"meshColor", "float"}, {"textureMesh", "texture"},
+        {"use16", "int"},
+        {"setCamera", "int"},
+        {"animFactor", "float"},
+        {"meshPos", "float"},
+        {"backColor", "float"},
+        {"meshSpec", "float"},
+        {"lightPos", "float"},
+        {"meshTexAdd", "float"},
+        {"meshParallaxBias", "float"},
+        {"meshTexScale", "float"},
+        {"meshColor", "float"},
+        {"textureMesh", "texture"},
         {"textureMeshBumpHeight", "texture"},
     };
     for (const Case& c : cases) {

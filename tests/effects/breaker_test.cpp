@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/effects/effect_fixture.h"
 #include "script/builtins.h"
+#include "tests/effects/effect_fixture.h"
 #include "tests/gfx/image_files.h"
 #include "tests/support/golden.h"
 #include "tools/lwo_writer.h"
@@ -42,8 +42,8 @@ TEST(BreakerEmitters, CrossOfTwoArmsSizedFromTheMiddle) {
         float halfSize;
     };
     const Case cases[] = {
-        {0, {-15.0f, 0.0f, 0.0f}, 0.6f},  {25, {0.0f, 0.0f, 0.0f}, 2.6f},  {49, {14.4f, 0.0f, 0.0f}, 0.68f},
-        {50, {0.0f, -15.0f, 0.0f}, 0.6f}, {75, {0.0f, 0.0f, 0.0f}, 2.6f},  {99, {0.0f, 14.4f, 0.0f}, 0.68f},
+        {0, {-15.0f, 0.0f, 0.0f}, 0.6f},  {25, {0.0f, 0.0f, 0.0f}, 2.6f}, {49, {14.4f, 0.0f, 0.0f}, 0.68f},
+        {50, {0.0f, -15.0f, 0.0f}, 0.6f}, {75, {0.0f, 0.0f, 0.0f}, 2.6f}, {99, {0.0f, 14.4f, 0.0f}, 0.68f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.e);
@@ -146,7 +146,7 @@ TEST(BreakerEmitterForce, PushesNearPullsFarAndTurnsAboutItself) {
 
 TEST(BreakerSort, FarthestFirstAndStableForEqualKeys) {
     std::vector<BreakerSprite> sprites = {
-        {0, false, 1.0f}, {1, false, 3.0f}, {2, true, 1.0f}, {3, false, 2.0f},
+        {0, false, 1.0f}, {1, false, 3.0f}, {2, true, 1.0f},        {3, false, 2.0f},
         {4, true, 3.0f},  {5, false, 1.0f}, {6, false, -kInfinity},
     };
     // Many equal keys, so that the sort cannot keep the order by luck.
@@ -284,7 +284,8 @@ protected:
     // camera at (0, 0, 40): 60 degrees of view over 64 rows.
     static Rgba atPoint(const std::vector<unsigned char>& frame, float x, float y) {
         const float pixelsPerUnit = kHeight / 2.0f / (40.0f * std::tan(std::numbers::pi_v<float> / 6.0f));
-        return at(frame, static_cast<int>(kWidth / 2 + x * pixelsPerUnit), static_cast<int>(kHeight / 2 + y * pixelsPerUnit));
+        return at(frame, static_cast<int>(kWidth / 2 + x * pixelsPerUnit),
+                  static_cast<int>(kHeight / 2 + y * pixelsPerUnit));
     }
 };
 
@@ -401,7 +402,8 @@ TEST_F(BreakerRender, BurstsOutFromTheMiddleAndPullsFarParticlesIn) {
 
 TEST_F(BreakerRender, SameStepsGiveTheSameFrames) {
     std::vector<Vec3> points;
-    for (int i = 0; i < 60; ++i) points.push_back({std::sin(i * 1.7f) * 2.0f, std::cos(i * 2.3f) * 2.0f, std::sin(i * 0.9f)});
+    for (int i = 0; i < 60; ++i)
+        points.push_back({std::sin(i * 1.7f) * 2.0f, std::cos(i * 2.3f) * 2.0f, std::sin(i * 0.9f)});
     writeCloud(points);
     std::vector<std::vector<unsigned char>> frames[2];
     for (auto& run : frames) {
@@ -571,11 +573,11 @@ TEST_F(BreakerRender, StopsAtEachMissingVariable) {
         const char* type;
     };
     const Case cases[] = {
-        {"particleAlpha", "float"},     {"meshParticles", "mesh"},        {"meshBreaker", "mesh"},
-        {"useMeshBreaker", "int"},      {"useGenBreaker", "int"},         {"drawBreakerParticles", "int"},
-        {"setCamera", "int"},           {"cameraPos", "float"},           {"cameraLookAt", "float"},
-        {"cameraRPY", "float"},         {"cameraLookAtRPY", "float"},     {"cameraZoom", "float"},
-        {"breakerPos", "float"},        {"breakerCen", "float"},          {"breakerRot", "float"},
+        {"particleAlpha", "float"},     {"meshParticles", "mesh"},    {"meshBreaker", "mesh"},
+        {"useMeshBreaker", "int"},      {"useGenBreaker", "int"},     {"drawBreakerParticles", "int"},
+        {"setCamera", "int"},           {"cameraPos", "float"},       {"cameraLookAt", "float"},
+        {"cameraRPY", "float"},         {"cameraLookAtRPY", "float"}, {"cameraZoom", "float"},
+        {"breakerPos", "float"},        {"breakerCen", "float"},      {"breakerRot", "float"},
         {"textureParticle", "texture"}, {"textureDistor", "texture"},
     };
     for (const Case& c : cases) {

@@ -301,8 +301,7 @@ TEST(CubetubePlayer, LeadSceneMatchesTheGoldenFrameOnEveryRun) {
                   testing_support::readFile(source / "demo/tovrik/fx/cubetube" / file));
     testing_support::writeTestDemo(dir, "name=tovrik/fx/cubetube/lead.fx start=228 end=260\n");
     // Ten frames at 30 a second fill the ring as playback does.
-    const std::string capture =
-        "--capture " + dir.file("frames").string() + " --capture-rate 30 --from 236 --to 236.3";
+    const std::string capture = "--capture " + dir.file("frames").string() + " --capture-rate 30 --from 236 --to 236.3";
     const auto run = testing_support::runPlayer(dir.path(), capture);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(testing_support::matchesGolden(dir.file("frames/frame_000008.png"), "cubetube", 4));

@@ -33,8 +33,9 @@ TEST_F(CurvexRender, AnEmptyMeshDrawsOnlyTheLineAlongTheProjectedCurve) {
     d.set("meshSca", "vec3 meshSca = vec3(2, 2, 2);");
     const auto frame = renderFrame(d);
 
-    const Curve curve = parseCurve("kurvi.txt", reinterpret_cast<const unsigned char*>(curveText(circlePoints(), true).data()),
-                                   curveText(circlePoints(), true).size());
+    const Curve curve =
+        parseCurve("kurvi.txt", reinterpret_cast<const unsigned char*>(curveText(circlePoints(), true).data()),
+                   curveText(circlePoints(), true).size());
     std::vector<Vec2> path;
     for (int k = 0; k < kCurveLinePoints; k += 5) {
         Vec3 p;
@@ -78,9 +79,9 @@ TEST_F(CurvexRender, TheLineStopsOneStepShortOfTheEnd) {
         const char* name;
         std::vector<Vec3> points;
         bool closed;
-        float litLeftTo;   // world x: lit from the left edge to here
-        float darkFrom;    // dark from here ...
-        float darkTo;      // ... to here
+        float litLeftTo;     // world x: lit from the left edge to here
+        float darkFrom;      // dark from here ...
+        float darkTo;        // ... to here
         float litRightFrom;  // lit from here to the right edge (or beyond the frame)
     };
     const float loop = 1250.0f;  // the last step of four segments: 0.0008 of a segment of speed 1250

@@ -69,8 +69,9 @@ protected:
         resetGlState();
         bindFrame();
         fill({0, 0, 0, 0});
-        platform::setMessageHook(
-            [this](const std::string& caption, const std::string& text) { messages.push_back({caption, text}); });
+        platform::setMessageHook([this](const std::string& caption, const std::string& text) {
+            messages.push_back({caption, text});
+        });
         setFatalEndHandler([this] { ++fatalEnds; });
     }
 

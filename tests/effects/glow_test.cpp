@@ -49,7 +49,9 @@ struct Rgb {
     int r = 0, g = 0, b = 0;
 };
 
-std::ostream& operator<<(std::ostream& out, const Rgb& c) { return out << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
 
 // [SECTION] Scripts
 
@@ -99,9 +101,13 @@ std::string scriptOf(const Settings& s, const std::string& omit = "") {
 
 // [SECTION] Expected values
 
-double saturate(double v) { return std::clamp(v, 0.0, 1.0); }
+double saturate(double v) {
+    return std::clamp(v, 0.0, 1.0);
+}
 
-double luminance(const double c[3]) { return 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]; }
+double luminance(const double c[3]) {
+    return 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
+}
 
 // The bright pass of colour c (0..1 per channel).
 void brightPass(const double c[3], const Settings& s, double out[3]) {
@@ -160,8 +166,9 @@ protected:
         ASSERT_EQ(gl::CheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
         glViewport(0, 0, kWidth, kHeight);
 
-        platform::setMessageHook(
-            [this](const std::string& caption, const std::string& text) { messages.push_back({caption, text}); });
+        platform::setMessageHook([this](const std::string& caption, const std::string& text) {
+            messages.push_back({caption, text});
+        });
         setFatalEndHandler([this] { ++fatalEnds; });
     }
 
@@ -269,7 +276,8 @@ TEST_F(GlowRender, BrightPassFillsTheGlowTexture) {
         double input[3], bright[3];
         toUnit(c.screen, input);
         brightPass(input, s, bright);
-        const Rgb expected{static_cast<int>(std::lround(bright[0] * 255)), static_cast<int>(std::lround(bright[1] * 255)),
+        const Rgb expected{static_cast<int>(std::lround(bright[0] * 255)),
+                           static_cast<int>(std::lround(bright[1] * 255)),
                            static_cast<int>(std::lround(bright[2] * 255))};
         const auto glowPixels = readTexture("glow", 256, 256);
         for (const auto& [x, y] : {std::pair{5, 5}, std::pair{128, 128}, std::pair{250, 250}})
@@ -542,9 +550,9 @@ TEST_F(GlowRender, EachMissingVariableStopsWithItsMessage) {
         const char* type;
     };
     const Case cases[] = {
-        {"limitSub", "float"},  {"limitMul", "float"},  {"limitExp", "float"},  {"textureIn", "texture"},
-        {"glowFactor", "float"}, {"loops", "int"},       {"blurSize", "float"},  {"expScreen", "float"},
-        {"expGlow", "float"},   {"mulScreen", "float"}, {"mulGlow", "float"},
+        {"limitSub", "float"},   {"limitMul", "float"},  {"limitExp", "float"}, {"textureIn", "texture"},
+        {"glowFactor", "float"}, {"loops", "int"},       {"blurSize", "float"}, {"expScreen", "float"},
+        {"expGlow", "float"},    {"mulScreen", "float"}, {"mulGlow", "float"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.variable);
@@ -609,15 +617,14 @@ TEST(GlowPlayer, IntroSceneMatchesTheGoldenFrame) {
     // A pass-through glow (no glow, the picture as it is) puts the picture on
     // the screen; the scene's own glow file follows it as in the demo.
     dir.write("picture.png", test_images::encodeRgbaPng(256, 128, scenePicture(256, 128)));
-    dir.write("picture.fx",
-              "code = glow\n" + scriptOf([] {
-                  Settings s;
-                  s.textureIn = "texture textureIn = textureLoad(\"picture.png\");";
-                  s.limitSub = 1.0f;
-                  s.expScreen = 0.0f;
-                  s.mulGlow = 0.0f;
-                  return s;
-              }()));
+    dir.write("picture.fx", "code = glow\n" + scriptOf([] {
+                                Settings s;
+                                s.textureIn = "texture textureIn = textureLoad(\"picture.png\");";
+                                s.limitSub = 1.0f;
+                                s.expScreen = 0.0f;
+                                s.mulGlow = 0.0f;
+                                return s;
+                            }()));
     dir.write("tovrik/fx/glow/dawn.fx", testing_support::readFile(source / "demo/tovrik/fx/glow/dawn.fx"));
     testing_support::writeTestDemo(dir, "name=picture.fx start=0 end=20\nname=tovrik/fx/glow/dawn.fx start=0 end=20\n");
     const auto run = capture(dir, 17.0f);

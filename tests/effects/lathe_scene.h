@@ -78,8 +78,8 @@ inline void writeSceneFiles(const testing_support::TempDir& dir) {
 }
 
 struct Scene {
-    int sorves = 1;         // array elements per sorve variable (numSorves starts at this)
-    int lights = 1;         // array elements per light variable (numLights starts at this)
+    int sorves = 1;          // array elements per sorve variable (numSorves starts at this)
+    int lights = 1;          // array elements per light variable (numLights starts at this)
     bool projector = false;  // declare the projectioner's variables too
     std::vector<std::string> profiles{"narrow.txt"};
     std::vector<std::string> targets{"wide.txt"};
@@ -130,7 +130,8 @@ inline std::string sceneScript(const Scene& scene) {
         {"sorveMoveRotOfs", "float sorveMoveRotOfs[" + n + "];"},
         {"sorveAnim", "float sorveAnim[" + n + "];"},
         {"sorveNormalInv", "int sorveNormalInv[" + n + "];"},
-        {"sorveMaterial", [&] {
+        {"sorveMaterial",
+         [&] {
              std::string line = "material sorveMaterial =";
              for (int i = 0; i < scene.sorves; ++i) line += " \"flat.mat\"";
              return line + ";";
@@ -148,7 +149,8 @@ inline std::string sceneScript(const Scene& scene) {
         {"numLights", "int numLights = " + l + ";"},
         {"lightPos", "vec3 lightPos[" + l + "];"},
         {"lightColor", "vec3 lightColor[" + l + "];"},
-        {"lightTexture", [&] {
+        {"lightTexture",
+         [&] {
              std::string line = "texture lightTexture =";
              for (int i = 0; i < scene.lights; ++i) line += " textureLoad(\"sprite.png\")";
              return line + ";";

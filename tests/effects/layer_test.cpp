@@ -524,8 +524,7 @@ TEST_F(LayerDemo, MidTextureKeepsTheScreenBeforeTheLastLayer) {
               "code = glow\nfloat limitSub = 1;\nfloat limitMul = 0;\nfloat limitExp = 1;\n"
               "string textureIn = \"midTexture\";\nfloat glowFactor = 0;\nint loops = 0;\nfloat blurSize = 0;\n"
               "float expScreen = 0;\nfloat expGlow = 1;\nfloat mulScreen = 1;\nfloat mulGlow = 0;\n");
-    dir.write("timeline.txt",
-              "name=base.fx start=0 end=1\nname=stack.fx start=0 end=1\nname=show.fx start=0 end=1\n");
+    dir.write("timeline.txt", "name=base.fx start=0 end=1\nname=stack.fx start=0 end=1\nname=show.fx start=0 end=1\n");
     const auto run = testing_support::capturePlayerFrame(dir.path(), 0.5f);
     ASSERT_EQ(run.status, 0) << run.output;
     frames = {readPng(dir.file("frames/frame_000000.png"))};

@@ -283,7 +283,7 @@ TEST_F(MeshiRender, RestoresTheGlStateItChanges) {
         effect->render(1.0f, 0.02f);
         const auto after = lit_mesh_test::GlState::read();
         EXPECT_EQ(after.describe(), before.describe());
-            GLint framebuffer = -1;
+        GLint framebuffer = -1;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
         EXPECT_EQ(framebuffer, 0);
     }

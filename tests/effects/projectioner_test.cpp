@@ -69,7 +69,6 @@ protected:
         effect.render(1.0f, 0.02f);
         return readFrame();
     }
-
 };
 
 TEST_F(ProjectionerRender, ACasterDarkensTheReceiverOnlyOnTheFarSideOfTheLight) {
@@ -92,7 +91,8 @@ TEST_F(ProjectionerRender, ACasterDarkensTheReceiverOnlyOnTheFarSideOfTheLight) 
         auto effect = makeScene(scene);
         const auto frame = renderFrame(*effect);
         EXPECT_EQ(pixelAt(frame, {-1.0f, 0, -1}).r, c.shadowed ? 0 : 255);
-        EXPECT_EQ(pixelAt(frame, {-1.0f, 2.5f, -1}).r, 255) << "above the shadow (the caster reaches y 1, its shadow 2)";
+        EXPECT_EQ(pixelAt(frame, {-1.0f, 2.5f, -1}).r, 255)
+            << "above the shadow (the caster reaches y 1, its shadow 2)";
         EXPECT_EQ(pixelAt(frame, {1.0f, 0, -1}).r, 255) << "the other side";
         EXPECT_TRUE(messages.empty()) << lastMessage();
     }
@@ -180,8 +180,9 @@ TEST_F(ProjectionerRender, AnotherModeDrawsTheThirdPassPlainAndLeavesTheGlStateA
 
 TEST_F(ProjectionerRender, TheSameTimeGivesTheSameFrame) {
     lathe_test::Scene scene = wallScene("1.5", 2);
-    scene.extra += "renderingMode = 1;\nlightPos[0] = vec3(2, 0, 4);\nlightPos[1] = vec3(0 - 2, 1, 4);\n"
-                   "sorveAnim[1] = time * 0.2;\nlightSize = 0.3;\n";
+    scene.extra +=
+        "renderingMode = 1;\nlightPos[0] = vec3(2, 0, 4);\nlightPos[1] = vec3(0 - 2, 1, 4);\n"
+        "sorveAnim[1] = time * 0.2;\nlightSize = 0.3;\n";
     auto first = makeScene(scene);
     const auto one = renderFrame(*first);
     auto second = makeScene(scene);
@@ -236,8 +237,9 @@ TEST(ProjectionerPlayer, TwoRunsGiveTheSameFrame) {
     lathe_test::writeSceneFiles(dir);
     dir.write("wall.txt", lathe_test::curveText({{4.5f, 0, 0}, {3, 0, 0}, {1.5f, 0, 0}, {0, 0, 0}, {-1, 0, 0}}));
     lathe_test::Scene scene = wallScene("1.5", 2);
-    scene.extra += "renderingMode = 1;\nlightPos[0] = vec3(2, 0, 4);\nlightPos[1] = vec3(0 - 2, 1, 4);\n"
-                   "sorveAnim[1] = time * 0.2;\nlightSize = 0.3;\n";
+    scene.extra +=
+        "renderingMode = 1;\nlightPos[0] = vec3(2, 0, 4);\nlightPos[1] = vec3(0 - 2, 1, 4);\n"
+        "sorveAnim[1] = time * 0.2;\nlightSize = 0.3;\n";
     dir.write("projector.fx", "code = projectioner\n" + lathe_test::sceneScript(scene));
     testing_support::writeTestDemo(dir, "name=projector.fx start=0 end=10\n");
     std::vector<testing_support::PngImage> frames;

@@ -332,7 +332,6 @@ protected:
         effect.render(1.0f, 0.02f);
         return readFrame();
     }
-
 };
 
 TEST_F(SorverRender, BothKindNamesMakeTheSorverClass) {

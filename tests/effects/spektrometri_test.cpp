@@ -284,9 +284,9 @@ TEST_F(SpektrometriRender, CameraPullInAndPushAway) {
     };
     const Case cases[] = {
         {0.0f, 1.0f, 0.0f, 25.0f},
-        {0.0f, 2.5f, 0.0f, 25.0f},                  // the push-away starts at L - 1.5
-        {0.0f, 3.25f, 0.0f, 25.0f * 1.3125f},       // half way: d = 0.5^4
-        {2.0f, 4.5f, 0.0f, 150.0f},                 // past L (not the end, 6): six times
+        {0.0f, 2.5f, 0.0f, 25.0f},             // the push-away starts at L - 1.5
+        {0.0f, 3.25f, 0.0f, 25.0f * 1.3125f},  // half way: d = 0.5^4
+        {2.0f, 4.5f, 0.0f, 150.0f},            // past L (not the end, 6): six times
         {0.0f, 2.0f, 0.2f, 25.0f * (1.0f - 0.2f / 4.0f * 2.0f * 3.5874999f)},
         {2.0f, 5.0f, 0.2f, 6.0f * 25.0f * (1.0f - 0.2f / 4.0f * 5.0f * 3.5874999f)},
     };
@@ -362,9 +362,15 @@ TEST_F(SpektrometriRender, EveryVariableIsRequiredInReadingOrder) {
         const char* type;
     };
     const Case cases[] = {
-        {"cameraLookAt", "float"},     {"cameraPosition", "float"},   {"cameraPositionMul", "float"},
-        {"cameraPositionMulDecrease", "float"}, {"glenzBeatSpecLow", "float"}, {"glenzBeatSpecHigh", "float"},
-        {"kirkkaus", "float"},         {"numRevol", "int"},           {"scaleX", "float"},
+        {"cameraLookAt", "float"},
+        {"cameraPosition", "float"},
+        {"cameraPositionMul", "float"},
+        {"cameraPositionMulDecrease", "float"},
+        {"glenzBeatSpecLow", "float"},
+        {"glenzBeatSpecHigh", "float"},
+        {"kirkkaus", "float"},
+        {"numRevol", "int"},
+        {"scaleX", "float"},
         {"suuruus", "float"},
     };
     for (const Case& c : cases) {
@@ -429,7 +435,9 @@ protected:
         dir.write("spek.fx", "code = spektrometri\n" + script);
     }
 
-    void writeTrack(double seconds, double amplitude) { dir.write("tovrik/quellon.mp3", sineTrack(seconds, amplitude)); }
+    void writeTrack(double seconds, double amplitude) {
+        dir.write("tovrik/quellon.mp3", sineTrack(seconds, amplitude));
+    }
 
     testing_support::ProgramRun play(const std::string& arguments) {
         return testing_support::runPlayer(dir.path(), arguments);

@@ -18,7 +18,9 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // The largest distance between a soft vertex and its driver vertex; fails on
 // a non-finite position.
@@ -37,9 +39,9 @@ TEST(SpringSubSteps, OneForShortFramesAtMostSixteenForLongOnes) {
         int count;
     };
     const Case cases[] = {
-        {0.001f, 1},   {0.01f, 1},       {0.0101f, 2},   {1.0f / 60.0f, 2}, {0.02f, 2},       {0.025f, 3},
-        {0.145f, 15},   {0.16f, 16},      {0.5f, 16},     {300.0f, 16},      {kInfinity, 16},  {0.0f, 1},
-        {-0.5f, 1},    {-kInfinity, 1},  {kNaN, 1},
+        {0.001f, 1},     {0.01f, 1},   {0.0101f, 2}, {1.0f / 60.0f, 2}, {0.02f, 2},
+        {0.025f, 3},     {0.145f, 15}, {0.16f, 16},  {0.5f, 16},        {300.0f, 16},
+        {kInfinity, 16}, {0.0f, 1},    {-0.5f, 1},   {-kInfinity, 1},   {kNaN, 1},
     };
     for (const Case& c : cases) EXPECT_EQ(springSubStepCount(c.timeStep), c.count) << c.timeStep;
 }
@@ -190,7 +192,9 @@ TEST(SpringBodies, StayFiniteAndBoundedWhateverTheClockDoes) {
         SpringyDriveState state;
         const float worst = playAndSeek(
             body, state, [](SpringyBody& b, SpringyDriveState& s, float t, float dt) { b.advance(s, t, dt); },
-            [](SpringyBody& b) { return std::pair{&b.soft(), &b.driver()}; });
+            [](SpringyBody& b) {
+                return std::pair{&b.soft(), &b.driver()};
+            });
         // The ends trail their driver by tens of units; the snap-back holds them to 100.
         EXPECT_LE(worst, kSpringSnapDistance + 1.0f);
         EXPECT_GT(worst, 10.0f);
@@ -201,9 +205,10 @@ TEST(SpringBodies, StayFiniteAndBoundedWhateverTheClockDoes) {
         body.build();
         SpringerDriveState state;
         const float worst = playAndSeek(
-            body, state,
-            [](SpringerBody& b, SpringerDriveState& s, float t, float dt) { b.advance(s, t, dt, 0.0f); },
-            [](SpringerBody& b) { return std::pair{&b.simulated(), &b.driven()}; });
+            body, state, [](SpringerBody& b, SpringerDriveState& s, float t, float dt) { b.advance(s, t, dt, 0.0f); },
+            [](SpringerBody& b) {
+                return std::pair{&b.simulated(), &b.driven()};
+            });
         EXPECT_LE(worst, kSpringSnapDistance + 1.0f);
     }
 }

@@ -134,15 +134,16 @@ std::vector<ScriptLine> baseScript(const std::string& path, int offsetSlots) {
 struct ScriptOptions {
     std::string path = "still.txt";
     int offsetSlots = 1;
-    const char* omit = "";   // a variable left out
-    std::string extra;       // assignments after the declarations
+    const char* omit = "";  // a variable left out
+    std::string extra;      // assignments after the declarations
 };
 
 std::string makeScript(const ScriptOptions& options) {
     std::string script;
     for (const ScriptLine& line : baseScript(options.path, options.offsetSlots))
         if (std::string(line.name) != options.omit) script += line.text + "\n";
-    if (std::string(options.omit) != "lightPos") script += "lightPos[0] = vec3(0, 0, 3);\nlightPos[1] = vec3(0, 0, 3);\n";
+    if (std::string(options.omit) != "lightPos")
+        script += "lightPos[0] = vec3(0, 0, 3);\nlightPos[1] = vec3(0, 0, 3);\n";
     if (std::string(options.omit) != "lightColor")
         script += "lightColor[0] = vec3(1, 1, 1);\nlightColor[1] = vec3(1, 1, 1);\n";
     return script + options.extra;
@@ -185,7 +186,8 @@ protected:
 
         dir.write("still.txt", curveFile({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
         dir.write("still_closed.txt", curveFile({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, true));
-        dir.write("line.txt", curveFile({{-3, 0, 0}, {-2, 0, 0}, {-1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}));
+        dir.write("line.txt",
+                  curveFile({{-3, 0, 0}, {-2, 0, 0}, {-1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}));
         dir.write("up.txt", curveFile({{0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {3, 1, 0}}));
         dir.write("flat.txt", curveFile({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}));
         // Only the ambient term: a quarter of the light's colour, whatever the normals.
@@ -195,8 +197,9 @@ protected:
         for (int i = 0; i < 16; ++i) sprite.rows.insert(sprite.rows.end(), {255, 255, 255, 64});
         dir.write("sprite.png", test_images::encodePng(sprite));
 
-        platform::setMessageHook(
-            [this](const std::string& caption, const std::string& text) { messages.push_back({caption, text}); });
+        platform::setMessageHook([this](const std::string& caption, const std::string& text) {
+            messages.push_back({caption, text});
+        });
         setFatalEndHandler([this] { ++fatalEnds; });
     }
 
@@ -284,10 +287,9 @@ TEST_F(TextRender, AnOpenPathShowsALetterOnlyStrictlyInsideItsTimeAClosedOneAlwa
         bool drawn;
     };
     const Case cases[] = {
-        {"still.txt", "1.5", true},         {"still.txt", "0.01", true},
-        {"still.txt", "0", false},          {"still.txt", "3", false},
-        {"still.txt", "3.5", false},        {"still.txt", "0 - 0.5", false},
-        {"still_closed.txt", "3.5", true},  {"still_closed.txt", "0 - 0.5", true},
+        {"still.txt", "1.5", true},        {"still.txt", "0.01", true},           {"still.txt", "0", false},
+        {"still.txt", "3", false},         {"still.txt", "3.5", false},           {"still.txt", "0 - 0.5", false},
+        {"still_closed.txt", "3.5", true}, {"still_closed.txt", "0 - 0.5", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " at " + c.textTime);
@@ -312,12 +314,20 @@ TEST_F(TextRender, LettersFollowEachOtherAndGlyphlessCharactersKeepTheirPlace) {
     };
     const Case cases[] = {
         {"AA", "1", true, true},
-        {"AA", "0", true, false},       // both letters on one spot
-        {" A", "1", false, true},       // the blank takes its place
-        {"\x80" "A", "1", false, true},  // bytes of 128 and above have no glyph
-        {"\xC4" "A", "1", false, true},
-        {"\xFE" "A", "1", false, true},
-        {"\x7F" "A", "1", false, true},
+        {"AA", "0", true, false},  // both letters on one spot
+        {" A", "1", false, true},  // the blank takes its place
+        {"\x80"
+         "A",
+         "1", false, true},  // bytes of 128 and above have no glyph
+        {"\xC4"
+         "A",
+         "1", false, true},
+        {"\xFE"
+         "A",
+         "1", false, true},
+        {"\x7F"
+         "A",
+         "1", false, true},
         {"", "1", false, false},
     };
     for (const Case& c : cases) {
@@ -476,10 +486,9 @@ TEST_F(TextRender, AMissingVariableIsNamedWithTheTypeItWasReadAs) {
         const char* typeWord;
     };
     const Case cases[] = {
-        {"numTextOfs", "int"},       {"text", "texture"},       {"textMove", "curve"},
-        {"textSpacing", "float"},    {"textOfsPhase", "float"},  {"setCamera", "int"},
-        {"numLights", "int"},        {"meshNormalInv", "int"},   {"meshMaterial", "material"},
-        {"lightColor", "float"},     {"lightTexture", "texture"}, {"lightSize", "float"},
+        {"numTextOfs", "int"},        {"text", "texture"},     {"textMove", "curve"},       {"textSpacing", "float"},
+        {"textOfsPhase", "float"},    {"setCamera", "int"},    {"numLights", "int"},        {"meshNormalInv", "int"},
+        {"meshMaterial", "material"}, {"lightColor", "float"}, {"lightTexture", "texture"}, {"lightSize", "float"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.omit);
@@ -514,8 +523,8 @@ TEST(TextPlayer, AMissingVariableStopsTheDemo) {
     ScriptOptions options;
     options.omit = "lightSize";
     dir.write("tovrik/fx/text/broken.fx", "code = text\n" + makeScript(options));
-    const auto run = play(dir, "--capture " + shellQuote(dir.file("frames").string()) +
-                                   " --capture-rate 2 --from 1 --to 2");
+    const auto run =
+        play(dir, "--capture " + shellQuote(dir.file("frames").string()) + " --capture-rate 2 --from 1 --to 2");
     EXPECT_EQ(run.status, 255) << run.output;
     EXPECT_NE(run.output.find("RUNTIME EFFECT ERROR: Missing variable  \n float lightSize\n\n from\n "
                               "tovrik/fx/text/broken.fx\n\n"),
@@ -562,8 +571,8 @@ TEST(TextPlayer, TheTitleSceneMatchesItsGoldenFrame) {
             dir.write(image.fileName, image.bytes);
         }
 
-    const auto run = play(dir, "--capture " + shellQuote(dir.file("frames").string()) +
-                                   " --capture-rate 1 --from 9 --to 9.5");
+    const auto run =
+        play(dir, "--capture " + shellQuote(dir.file("frames").string()) + " --capture-rate 1 --from 9 --to 9.5");
     ASSERT_EQ(run.status, 0) << run.output;
     const Image frame = readPng(dir.file("frames/frame_000000.png"));
     ASSERT_EQ(frame.width, 640);

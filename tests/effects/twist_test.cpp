@@ -103,8 +103,8 @@ TEST(TwistSpectrum, BinsAreTruncatedAndLimited) {
     const struct {
         float position;
         int bin;
-    } cases[] = {{0.0f, 0}, {3.99f, 3}, {1024.0f, 1024}, {-0.5f, 0}, {-1e9f, 0}, {5000.0f, 2047}, {kNaN, 0},
-                 {std::numeric_limits<float>::infinity(), 2047}};
+    } cases[] = {{0.0f, 0},  {3.99f, 3},      {1024.0f, 1024}, {-0.5f, 0},
+                 {-1e9f, 0}, {5000.0f, 2047}, {kNaN, 0},       {std::numeric_limits<float>::infinity(), 2047}};
     for (const auto& c : cases) EXPECT_EQ(spectrumBin(c.position), c.bin) << c.position;
 }
 
@@ -185,7 +185,8 @@ TEST(TwistShape, OtherModesLeaveThePointAlone) {
 TEST(AccumulationRing, IndexWrapsAtTheRingAndFromAnywhereOutside) {
     const struct {
         int index, size, next;
-    } cases[] = {{-1, 4, 0}, {0, 4, 1}, {3, 4, 0}, {7, 2, 0}, {-50, 3, 0}, {0, 1, 0}, {std::numeric_limits<int>::max(), 3, 0}};
+    } cases[] = {
+        {-1, 4, 0}, {0, 4, 1}, {3, 4, 0}, {7, 2, 0}, {-50, 3, 0}, {0, 1, 0}, {std::numeric_limits<int>::max(), 3, 0}};
     for (const auto& c : cases) {
         int index = c.index;
         EXPECT_EQ(advanceRingIndex(index, c.size), c.next) << c.index << " of " << c.size;
@@ -425,8 +426,8 @@ TEST(TwistPlayer, PeakSceneMatchesTheGoldenFrameOnEveryRun) {
     for (int i = 0; i < 4; ++i)
         first.push_back(testing_support::readPng(dir.file("frames/frame_00000" + std::to_string(i) + ".png")).rgba);
     std::filesystem::remove_all(dir.file("frames"));
-    ASSERT_EQ(testing_support::runPlayer(dir.path(), "--capture " + dir.file("frames").string() +
-                                                         " --capture-rate 4 --from 206 --to 207")
+    ASSERT_EQ(testing_support::runPlayer(
+                  dir.path(), "--capture " + dir.file("frames").string() + " --capture-rate 4 --from 206 --to 207")
                   .status,
               0);
     for (int i = 0; i < 4; ++i)

@@ -86,15 +86,11 @@ struct ModeCase {
 
 TEST_F(CurveTest, ModeLines) {
     const ModeCase cases[] = {
-        {"", 0, 0},
-        {"1\n", 1, 0},
-        {"2\n", 0, 1},
-        {"3\n", 0, 0},
-        {"1\n3\n", 1, 0},   // "3" changes nothing
-        {"1\n2\n", 0, 1},   // the last mode line wins
-        {"1.5\n", 1, 0},    // the integer part decides
-        {"x, 1, y\n", 1, 0},  // one number among text
-        {"1, 2\n", 0, 0},   // two numbers: ignored
+        {"", 0, 0},          {"1\n", 1, 0}, {"2\n", 0, 1}, {"3\n", 0, 0}, {"1\n3\n", 1, 0},  // "3" changes nothing
+        {"1\n2\n", 0, 1},                                                                    // the last mode line wins
+        {"1.5\n", 1, 0},                                                                     // the integer part decides
+        {"x, 1, y\n", 1, 0},                                                                 // one number among text
+        {"1, 2\n", 0, 0},                                                                    // two numbers: ignored
     };
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -106,14 +102,14 @@ TEST_F(CurveTest, ModeLines) {
 
 TEST_F(CurveTest, KeyLines) {
     const Curve curve = parse(
-        "0.5, 0.25, 1, 2\n"              // no z
-        "1, 0, 4, 5, 6, 7\n"             // sixth number ignored
-        "2, 1, 8, 9, 10, 11, 12\n"       // seventh too
-        "a, 3, b, 0.5, 1, 1, 1\n"        // text pieces skipped
-        "7, 8, 9\n"                      // three numbers: ignored
-        "\r\n"                           // blank line
-        "4,\t0.75 ,\r-1,-2e1, 3.5\r\n"   // blanks and carriage returns
-        "9, 9, 9, 9, 9");                // after the last line feed: ignored
+        "0.5, 0.25, 1, 2\n"             // no z
+        "1, 0, 4, 5, 6, 7\n"            // sixth number ignored
+        "2, 1, 8, 9, 10, 11, 12\n"      // seventh too
+        "a, 3, b, 0.5, 1, 1, 1\n"       // text pieces skipped
+        "7, 8, 9\n"                     // three numbers: ignored
+        "\r\n"                          // blank line
+        "4,\t0.75 ,\r-1,-2e1, 3.5\r\n"  // blanks and carriage returns
+        "9, 9, 9, 9, 9");               // after the last line feed: ignored
     ASSERT_EQ(curve.count, 5);
     ASSERT_EQ(curve.points.size(), 5u);
     ASSERT_EQ(curve.keys.size(), 5u);

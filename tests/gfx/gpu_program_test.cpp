@@ -24,15 +24,31 @@ namespace {
 
 using V4 = std::array<float, 4>;
 
-V4 operator+(const V4& a, const V4& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3]}; }
-V4 operator-(const V4& a, const V4& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2], a[3] - b[3]}; }
-V4 operator*(const V4& a, const V4& b) { return {a[0] * b[0], a[1] * b[1], a[2] * b[2], a[3] * b[3]}; }
-V4 operator*(const V4& a, float s) { return {a[0] * s, a[1] * s, a[2] * s, a[3] * s}; }
-V4 operator+(const V4& a, float s) { return {a[0] + s, a[1] + s, a[2] + s, a[3] + s}; }
-V4 operator-(const V4& a, float s) { return {a[0] - s, a[1] - s, a[2] - s, a[3] - s}; }
-V4 operator-(float s, const V4& a) { return {s - a[0], s - a[1], s - a[2], s - a[3]}; }
+V4 operator+(const V4& a, const V4& b) {
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3]};
+}
+V4 operator-(const V4& a, const V4& b) {
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2], a[3] - b[3]};
+}
+V4 operator*(const V4& a, const V4& b) {
+    return {a[0] * b[0], a[1] * b[1], a[2] * b[2], a[3] * b[3]};
+}
+V4 operator*(const V4& a, float s) {
+    return {a[0] * s, a[1] * s, a[2] * s, a[3] * s};
+}
+V4 operator+(const V4& a, float s) {
+    return {a[0] + s, a[1] + s, a[2] + s, a[3] + s};
+}
+V4 operator-(const V4& a, float s) {
+    return {a[0] - s, a[1] - s, a[2] - s, a[3] - s};
+}
+V4 operator-(float s, const V4& a) {
+    return {s - a[0], s - a[1], s - a[2], s - a[3]};
+}
 
-float dot3(const V4& a, const V4& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float dot3(const V4& a, const V4& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 V4 cross3(const V4& a, const V4& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0], 0.0f};
 }
@@ -40,8 +56,12 @@ V4 normalise3(const V4& a) {
     const float inverseLength = 1.0f / std::sqrt(dot3(a, a));
     return {a[0] * inverseLength, a[1] * inverseLength, a[2] * inverseLength, 0.0f};
 }
-float sat(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
-V4 sat(const V4& a) { return {sat(a[0]), sat(a[1]), sat(a[2]), sat(a[3])}; }
+float sat(float x) {
+    return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+}
+V4 sat(const V4& a) {
+    return {sat(a[0]), sat(a[1]), sat(a[2]), sat(a[3])};
+}
 
 // Column-major like GL: row r, column c at m[c * 4 + r].
 struct Mat {
@@ -61,12 +81,13 @@ Mat multiply(const Mat& a, const Mat& b) {
 
 V4 transformBy(const Mat& a, const V4& v) {
     V4 out{};
-    for (int r = 0; r < 4; ++r)
-        out[r] = a.m[r] * v[0] + a.m[4 + r] * v[1] + a.m[8 + r] * v[2] + a.m[12 + r] * v[3];
+    for (int r = 0; r < 4; ++r) out[r] = a.m[r] * v[0] + a.m[4 + r] * v[1] + a.m[8 + r] * v[2] + a.m[12 + r] * v[3];
     return out;
 }
 
-V4 row(const Mat& a, int r) { return {a.m[r], a.m[4 + r], a.m[8 + r], a.m[12 + r]}; }
+V4 row(const Mat& a, int r) {
+    return {a.m[r], a.m[4 + r], a.m[8 + r], a.m[12 + r]};
+}
 
 Mat transpose(const Mat& a) {
     Mat out;
@@ -161,8 +182,8 @@ struct FloatTexture {
         const float x0 = std::floor(x), y0 = std::floor(y);
         const float a = x - x0, b = y - y0;
         const int i = static_cast<int>(x0), j = static_cast<int>(y0);
-        return texel(i, j) * ((1 - a) * (1 - b)) + texel(i + 1, j) * (a * (1 - b)) +
-               texel(i, j + 1) * ((1 - a) * b) + texel(i + 1, j + 1) * (a * b);
+        return texel(i, j) * ((1 - a) * (1 - b)) + texel(i + 1, j) * (a * (1 - b)) + texel(i, j + 1) * ((1 - a) * b) +
+               texel(i + 1, j + 1) * (a * b);
     }
 };
 
@@ -186,8 +207,8 @@ FloatTexture makeTexture(int width, int height, const Wave& wave) {
             const float v = (static_cast<float>(j) + 0.5f) / static_cast<float>(height);
             V4 value{};
             for (int c = 0; c < 4; ++c)
-                value[c] = wave.base[c] + wave.amplitude[c] * std::sin(6.2831853f * (wave.fu[c] * u + wave.fv[c] * v) +
-                                                                       wave.phase[c]);
+                value[c] = wave.base[c] +
+                           wave.amplitude[c] * std::sin(6.2831853f * (wave.fu[c] * u + wave.fv[c] * v) + wave.phase[c]);
             texture.texels.push_back(value);
         }
     glGenTextures(1, &texture.id);
@@ -260,8 +281,7 @@ testing::AssertionResult imagesMatch(const std::vector<V4>& actual, const std::v
     return testing::AssertionFailure() << bad << " channel values differ by more than " << tolerance
                                        << "; worst at pixel (" << worstIndex % kSize << ", " << worstIndex / kSize
                                        << "): got (" << a[0] << ", " << a[1] << ", " << a[2] << ", " << a[3]
-                                       << ") expected (" << e[0] << ", " << e[1] << ", " << e[2] << ", " << e[3]
-                                       << ")";
+                                       << ") expected (" << e[0] << ", " << e[1] << ", " << e[2] << ", " << e[3] << ")";
 }
 
 // Float rounding differences between the GPU and the CPU stay far below this.
@@ -379,7 +399,8 @@ protected:
     // What GL should draw: the vertex model at the corners, its outputs
     // interpolated at each pixel centre (the test matrices keep w = 1, so
     // interpolation is linear), then the fragment model.
-    std::vector<V4> predict(const Corner (&corners)[4], const VertexModel& vertex, const FragmentModel& fragment) const {
+    std::vector<V4> predict(const Corner (&corners)[4], const VertexModel& vertex,
+                            const FragmentModel& fragment) const {
         Varyings out[4];
         for (int k = 0; k < 4; ++k) out[k] = vertex(vertexIn(corners[k]));
         std::vector<V4> pixels;
@@ -425,10 +446,14 @@ void fullScreen(Corner (&corners)[4]) {
 }
 
 // Height/bump, colour, specular and environment textures for the lit pairs.
-const Wave kBumpWave{{0.5f, 0.5f, 0.55f, 1.0f}, {0.3f, 0.25f, 0.4f, 0.0f}, {1, 0, 1, 0}, {0, 1, 1, 0}, {0.3f, 1.1f, 2.0f, 0}};
-const Wave kColourWave{{0.6f, 0.5f, 0.4f, 0.7f}, {0.35f, 0.3f, 0.3f, 0.25f}, {1, 2, 0, 1}, {1, 0, 1, 1}, {0.0f, 0.7f, 1.9f, 2.5f}};
-const Wave kSpecularWave{{0.6f, 0.5f, 0.5f, 0.8f}, {0.35f, 0.3f, 0.2f, 0.2f}, {0, 1, 1, 2}, {1, 1, 0, 0}, {1.3f, 0.2f, 0.9f, 0.4f}};
-const Wave kEnvironmentWave{{0.5f, 0.6f, 0.5f, 0.5f}, {0.4f, 0.3f, 0.35f, 0.3f}, {1, 1, 2, 0}, {2, 0, 1, 1}, {0.5f, 2.2f, 1.0f, 0.1f}};
+const Wave kBumpWave{
+    {0.5f, 0.5f, 0.55f, 1.0f}, {0.3f, 0.25f, 0.4f, 0.0f}, {1, 0, 1, 0}, {0, 1, 1, 0}, {0.3f, 1.1f, 2.0f, 0}};
+const Wave kColourWave{
+    {0.6f, 0.5f, 0.4f, 0.7f}, {0.35f, 0.3f, 0.3f, 0.25f}, {1, 2, 0, 1}, {1, 0, 1, 1}, {0.0f, 0.7f, 1.9f, 2.5f}};
+const Wave kSpecularWave{
+    {0.6f, 0.5f, 0.5f, 0.8f}, {0.35f, 0.3f, 0.2f, 0.2f}, {0, 1, 1, 2}, {1, 1, 0, 0}, {1.3f, 0.2f, 0.9f, 0.4f}};
+const Wave kEnvironmentWave{
+    {0.5f, 0.6f, 0.5f, 0.5f}, {0.4f, 0.3f, 0.35f, 0.3f}, {1, 1, 2, 0}, {2, 0, 1, 1}, {0.5f, 2.2f, 1.0f, 0.1f}};
 
 // Modelview with rotation, non-uniform scale and translation, so the
 // inverse-transpose differs from the matrix and from its inverse; an affine
@@ -494,9 +519,9 @@ TEST_F(GpuProgramPixels, PhongLightsWithBumpParallaxAndSpecular) {
     const FloatTexture& colourMap = bindTexture(1, kColourWave);
     const V4 light{-1.5f, 2.0f, -6.0f, 0};
     const V4 texScale{1.3f, 0.7f, 1, 1};
-    const V4 env0{0.9f, 0.75f, 0.6f, 0.8f};  // diffuse colour
-    const V4 env1{0.7f, 0.8f, 1.0f, 0.5f};   // specular colour
-    const V4 env2{5.0f, 1.4f, 0.6f, 0.12f};  // exponent, dot scale, specular add, colour offset
+    const V4 env0{0.9f, 0.75f, 0.6f, 0.8f};    // diffuse colour
+    const V4 env1{0.7f, 0.8f, 1.0f, 0.5f};     // specular colour
+    const V4 env2{5.0f, 1.4f, 0.6f, 0.12f};    // exponent, dot scale, specular add, colour offset
     const V4 env3{1.1f, 0.9f, 0.09f, -0.04f};  // bump, colour multiplier, parallax scale, bias
     bindProgramPair(programs.phong);
     vertexEnv(0, light);
@@ -661,8 +686,10 @@ const BlendCase kBlendCases[] = {
 
 TEST_F(GpuProgramPixels, BlendPairsMixBaseAndLayerByVertexColour) {
     // Alpha of the base picture varies too: the programs must take it as 1.
-    const Wave baseWave{{0.5f, 0.45f, 0.55f, 0.4f}, {0.4f, 0.35f, 0.4f, 0.3f}, {1, 0, 1, 2}, {0, 1, 1, 1}, {0.2f, 1.0f, 2.1f, 0.6f}};
-    const Wave layerWave{{0.5f, 0.55f, 0.45f, 0.6f}, {0.4f, 0.4f, 0.35f, 0.3f}, {0, 1, 2, 1}, {1, 1, 0, 2}, {1.7f, 0.4f, 0.9f, 2.9f}};
+    const Wave baseWave{
+        {0.5f, 0.45f, 0.55f, 0.4f}, {0.4f, 0.35f, 0.4f, 0.3f}, {1, 0, 1, 2}, {0, 1, 1, 1}, {0.2f, 1.0f, 2.1f, 0.6f}};
+    const Wave layerWave{
+        {0.5f, 0.55f, 0.45f, 0.6f}, {0.4f, 0.4f, 0.35f, 0.3f}, {0, 1, 2, 1}, {1, 1, 0, 2}, {1.7f, 0.4f, 0.9f, 2.9f}};
     for (const BlendCase& blend : kBlendCases) {
         SCOPED_TRACE(blend.name);
         const FloatTexture& base = bindTexture(0, baseWave);
@@ -769,10 +796,10 @@ TEST_F(GpuProgramPixels, MotionBlurAveragesSixteenSamplesAlongTheLongerMotion) {
     const FloatTexture& picture = bindTexture(0, kColourWave);
     // Motion images around 0.5 (no motion), blue fixed at 0.5: which of the two
     // is longer changes over the picture.
-    const FloatTexture& motionA =
-        bindTexture(1, {{0.5f, 0.5f, 0.5f, 0.5f}, {0.3f, 0.25f, 0, 0.4f}, {1, 0, 0, 1}, {0, 1, 0, 1}, {0.0f, 1.0f, 0, 0}});
-    const FloatTexture& motionB =
-        bindTexture(2, {{0.5f, 0.5f, 0.5f, 0.5f}, {0.25f, 0.3f, 0, 0.4f}, {0, 1, 0, 1}, {1, 1, 0, 0}, {2.0f, 0.3f, 0, 1}});
+    const FloatTexture& motionA = bindTexture(
+        1, {{0.5f, 0.5f, 0.5f, 0.5f}, {0.3f, 0.25f, 0, 0.4f}, {1, 0, 0, 1}, {0, 1, 0, 1}, {0.0f, 1.0f, 0, 0}});
+    const FloatTexture& motionB = bindTexture(
+        2, {{0.5f, 0.5f, 0.5f, 0.5f}, {0.25f, 0.3f, 0, 0.4f}, {0, 1, 0, 1}, {1, 1, 0, 0}, {2.0f, 0.3f, 0, 1}});
     const V4 blur{0.04f, 0.015f, 0, 0};
     bindProgramPair(programs.motionBlur);
     fragmentEnv(0, blur);
@@ -860,9 +887,9 @@ TEST_F(GpuProgramPixels, BindEnablesBothTargetsAndUnbindDisablesThem) {
 
 // [SECTION] Compile log
 
-const char* const kPairNames[] = {"phong", "phong with specular map", "blend multiply", "blend screen",
-                                  "blend add", "blend sub", "bump height", "motion vector",
-                                  "motion blur", "limit", "exponential sum"};
+const char* const kPairNames[] = {
+    "phong",       "phong with specular map", "blend multiply", "blend screen", "blend add",      "blend sub",
+    "bump height", "motion vector",           "motion blur",    "limit",        "exponential sum"};
 
 const char* const kGoodSource = "!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n";
 
@@ -994,8 +1021,8 @@ TEST(GlExtensions, MissingOnesAreFoundByWholeName) {
         "GL_EXT_framebuffer_object";
     EXPECT_TRUE(missingGlExtensions(all).empty());
     EXPECT_TRUE(missingGlExtensions(" " + all + " ").empty());
-    EXPECT_EQ(missingGlExtensions(""), std::vector<std::string>(std::begin(kRequiredGlExtensions),
-                                                                std::end(kRequiredGlExtensions)));
+    EXPECT_EQ(missingGlExtensions(""),
+              std::vector<std::string>(std::begin(kRequiredGlExtensions), std::end(kRequiredGlExtensions)));
     // A longer name that starts with a needed one is not that one.
     EXPECT_EQ(missingGlExtensions("GL_ARB_vertex_program_shadow GL_ARB_fragment_program GL_ARB_multitexture "
                                   "GL_EXT_framebuffer_object_sRGB GL_EXT_framebuffer_object GL_EXT_blend_minmax"),

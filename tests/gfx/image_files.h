@@ -1,12 +1,11 @@
 // Test fixtures: small PNG and JPEG files built in memory with libpng's and
 // libjpeg's encoders, so decoder tests never depend on sample files.
 #pragma once
+#include <jpeglib.h>
 #include <png.h>
 
-#include <cstdio>
-#include <jpeglib.h>
-
 #include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
@@ -19,8 +18,8 @@ struct PngContent {
     int colourType = PNG_COLOR_TYPE_RGBA;
     int bitDepth = 8;
     bool interlaced = false;
-    std::vector<png_color> palette;       // palette images
-    std::vector<unsigned char> rows;      // height rows of packed samples, as the PNG format stores them
+    std::vector<png_color> palette;   // palette images
+    std::vector<unsigned char> rows;  // height rows of packed samples, as the PNG format stores them
 };
 
 inline void appendToVector(png_structp png, png_bytep data, size_t length) {
@@ -125,8 +124,8 @@ inline std::vector<unsigned char> encodeJpeg(int width, int height, int componen
     jpeg_set_quality(&encoder, quality, TRUE);
     jpeg_start_compress(&encoder, TRUE);
     while (encoder.next_scanline < encoder.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels.data()) +
-                       static_cast<size_t>(encoder.next_scanline) * width * components;
+        JSAMPROW row =
+            const_cast<JSAMPROW>(pixels.data()) + static_cast<size_t>(encoder.next_scanline) * width * components;
         jpeg_write_scanlines(&encoder, &row, 1);
     }
     jpeg_finish_compress(&encoder);

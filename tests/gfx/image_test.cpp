@@ -46,9 +46,8 @@ Image decodePngOk(const std::vector<unsigned char>& bytes, float saturation = 1.
 class MessageCapture {
 public:
     MessageCapture() {
-        platform::setMessageHook([this](const std::string& caption, const std::string& text) {
-            messages.emplace_back(caption, text);
-        });
+        platform::setMessageHook(
+            [this](const std::string& caption, const std::string& text) { messages.emplace_back(caption, text); });
     }
     ~MessageCapture() { platform::setMessageHook(nullptr); }
     std::vector<std::pair<std::string, std::string>> messages;
@@ -57,8 +56,8 @@ public:
 // [SECTION] Palette images
 
 const std::vector<png_color> kPalette16 = {
-    {0, 0, 0},     {255, 0, 0},   {0, 255, 0},   {0, 0, 255},   {255, 255, 0}, {0, 255, 255},
-    {255, 0, 255}, {10, 20, 30},  {40, 50, 60},  {70, 80, 90},  {100, 110, 120}, {130, 140, 150},
+    {0, 0, 0},       {255, 0, 0},     {0, 255, 0},     {0, 0, 255},     {255, 255, 0},   {0, 255, 255},
+    {255, 0, 255},   {10, 20, 30},    {40, 50, 60},    {70, 80, 90},    {100, 110, 120}, {130, 140, 150},
     {160, 170, 180}, {190, 200, 210}, {220, 230, 240}, {255, 255, 255},
 };
 
@@ -160,10 +159,9 @@ class PngColour : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P(PngColour, AdjustsEachPixel) {
     const ColourCase& c = GetParam();
-    const std::vector<unsigned char> rgba = {static_cast<unsigned char>(c.source.r),
-                                             static_cast<unsigned char>(c.source.g),
-                                             static_cast<unsigned char>(c.source.b),
-                                             static_cast<unsigned char>(c.source.a)};
+    const std::vector<unsigned char> rgba = {
+        static_cast<unsigned char>(c.source.r), static_cast<unsigned char>(c.source.g),
+        static_cast<unsigned char>(c.source.b), static_cast<unsigned char>(c.source.a)};
     const Image image = decodePngOk(encodeRgbaPng(1, 1, rgba), c.saturation, c.scale, c.offset);
     EXPECT_EQ(pixelAt(image, 0, 0), c.expected);
 }
@@ -181,8 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{"BelowRangeStoresZero", {100, 100, 100, 255}, 1.0f, {1, 1, 1}, -1.0f, {0, 0, 0, 255}},
         ColourCase{"OverSaturationClampsBothWays", {200, 100, 0, 255}, 2.0f, {1, 1, 1}, 0.0f, {255, 81, 0, 255}},
         // lum of (300, 300, 300) is limited to 255: -300 + 2 * 255 = 210.
-        ColourCase{"LuminanceLimitedTo255", {200, 200, 200, 255}, -1.0f, {1.5f, 1.5f, 1.5f}, 0.0f,
-                   {210, 210, 210, 255}}),
+        ColourCase{
+            "LuminanceLimitedTo255", {200, 200, 200, 255}, -1.0f, {1.5f, 1.5f, 1.5f}, 0.0f, {210, 210, 210, 255}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PngFormats, RgbWithoutAlphaGetsOpaqueAlpha) {
@@ -318,8 +316,7 @@ std::vector<unsigned char> gradientRgb(int width, int height) {
 
 void expectClose(const Image& image, const std::vector<unsigned char>& expected, int tolerance) {
     ASSERT_EQ(image.pixels.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i)
-        ASSERT_NEAR(image.pixels[i], expected[i], tolerance) << "byte " << i;
+    for (size_t i = 0; i < expected.size(); ++i) ASSERT_NEAR(image.pixels[i], expected[i], tolerance) << "byte " << i;
 }
 
 TEST(JpegDecode, ColourImageOfOddWidthDecodesToRgb) {

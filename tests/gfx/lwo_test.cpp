@@ -1,5 +1,3 @@
-#include "gfx/lwo_loader.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "datapack/datapack.h"
+#include "gfx/lwo_loader.h"
 #include "platform/debug_log.h"
 #include "platform/message.h"
 #include "tests/support/temp_dir.h"
@@ -27,7 +26,9 @@ void putU16(Bytes& out, uint16_t v) {
     out.push_back(static_cast<unsigned char>(v >> 8));
     out.push_back(static_cast<unsigned char>(v));
 }
-void putF32(Bytes& out, float v) { putU32(out, std::bit_cast<uint32_t>(v)); }
+void putF32(Bytes& out, float v) {
+    putU32(out, std::bit_cast<uint32_t>(v));
+}
 void putTag(Bytes& out, const char* tag) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(tag[i]));
 }
@@ -42,9 +43,7 @@ public:
         if (declaredSize % 2 == 1 && declaredSize == data.size()) chunks_.push_back(0);
         return *this;
     }
-    Lwo2Writer& chunk(const char* id, const Bytes& data) {
-        return chunk(id, data, static_cast<uint32_t>(data.size()));
-    }
+    Lwo2Writer& chunk(const char* id, const Bytes& data) { return chunk(id, data, static_cast<uint32_t>(data.size())); }
     Lwo2Writer& points(const std::vector<Vec3>& list) {
         Bytes data;
         for (const Vec3& p : list) {
@@ -71,8 +70,10 @@ public:
     // "FORM", size, "LWO2", chunks; or without "FORM": size, "LWO2", chunks.
     Bytes bytes(bool form = true) const {
         Bytes out;
-        if (form) putTag(out, "FORM");
-        else putU32(out, static_cast<uint32_t>(chunks_.size() + 4));
+        if (form)
+            putTag(out, "FORM");
+        else
+            putU32(out, static_cast<uint32_t>(chunks_.size() + 4));
         if (form) putU32(out, static_cast<uint32_t>(chunks_.size() + 4));
         putTag(out, "LWO2");
         out.insert(out.end(), chunks_.begin(), chunks_.end());
@@ -182,11 +183,8 @@ TEST_F(LwoTest, OnlyFaceAndPatchPolygonsAreRead) {
     for (const PolygonTypeCase& c : cases) {
         SCOPED_TRACE(c.type);
         // A later chunk must still be read after a skipped one.
-        const Bytes bytes = Lwo2Writer()
-                                .points(kSixPoints)
-                                .polygons({{0, 1, 2}}, c.type)
-                                .polygons({{3, 4, 5}}, "FACE")
-                                .bytes();
+        const Bytes bytes =
+            Lwo2Writer().points(kSixPoints).polygons({{0, 1, 2}}, c.type).polygons({{3, 4, 5}}, "FACE").bytes();
         Mesh mesh;
         ASSERT_TRUE(parse(bytes, mesh));
         EXPECT_EQ(mesh.triangleCount, c.triangles);
@@ -242,7 +240,11 @@ TEST_F(LwoTest, FilesWithoutTheTagGiveTheEmptyMeshAndOneMessage) {
     wrongTag[11] = 'B';  // "LWOB"
     // With "FORM" in front the tag must be at byte 8, not 4.
     const Bytes formLate = {'F', 'O', 'R', 'M', 'L', 'W', 'O', '2', 'P', 'N', 'T', 'S', 0, 0, 0, 0};
-    const std::vector<Bytes> cases = {{}, {'F', 'O', 'R', 'M'}, {'L', 'W', 'O', '2'}, wrongTag, formLate,
+    const std::vector<Bytes> cases = {{},
+                                      {'F', 'O', 'R', 'M'},
+                                      {'L', 'W', 'O', '2'},
+                                      wrongTag,
+                                      formLate,
                                       {'F', 'O', 'R', 'M', 0, 0, 0, 4, 'L', 'W', 'O'}};
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);

@@ -41,9 +41,8 @@ protected:
         ASSERT_TRUE(testing_support::ensureHiddenGlContext(64, 64));
         resetDataPack();
         deleteAllTextures();
-        platform::setMessageHook([this](const std::string& caption, const std::string& text) {
-            messages.push_back(caption + ": " + text);
-        });
+        platform::setMessageHook(
+            [this](const std::string& caption, const std::string& text) { messages.push_back(caption + ": " + text); });
     }
     void TearDown() override {
         deleteAllTextures();

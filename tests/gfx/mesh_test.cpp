@@ -215,18 +215,18 @@ TEST_F(BillboardTest, QuadFacesTheViewerWithItsTextureUpright) {
     drawBillboard({0.5f, 0, 0}, {0.5f, 0.25f}, {1, 1, 1}, 0.0f, 1.0f);
     endBillboards();
     // Quad covers x 16..48, y 24..40; texture row 0 at the top.
-    EXPECT_TRUE(near(pixelAt(20, 37), 255, 0, 0));    // top left: first row, first texel
-    EXPECT_TRUE(near(pixelAt(44, 37), 0, 255, 0));    // top right
-    EXPECT_TRUE(near(pixelAt(20, 27), 0, 0, 255));    // bottom left: second row
+    EXPECT_TRUE(near(pixelAt(20, 37), 255, 0, 0));  // top left: first row, first texel
+    EXPECT_TRUE(near(pixelAt(44, 37), 0, 255, 0));  // top right
+    EXPECT_TRUE(near(pixelAt(20, 27), 0, 0, 255));  // bottom left: second row
     EXPECT_TRUE(near(pixelAt(44, 27), 255, 255, 255));
-    EXPECT_TRUE(near(pixelAt(10, 32), 0, 0, 0));      // left of the quad
-    EXPECT_TRUE(near(pixelAt(32, 44), 0, 0, 0));      // above it
+    EXPECT_TRUE(near(pixelAt(10, 32), 0, 0, 0));  // left of the quad
+    EXPECT_TRUE(near(pixelAt(32, 44), 0, 0, 0));  // above it
 }
 
 TEST_F(BillboardTest, ColourAngleAndAlphaTest) {
     beginBillboards();
     drawBillboard({0.5f, 0, 0}, {0.5f, 0.25f}, {1.0f, 0.5f, 0.25f}, 90.0f, 1.0f);  // turned upright: tall
-    drawBillboard({0, 0.75f, 0}, {0.2f, 0.2f}, {1, 1, 1}, 0.0f, 0.005f);          // below the alpha cut
+    drawBillboard({0, 0.75f, 0}, {0.2f, 0.2f}, {1, 1, 1}, 0.0f, 0.005f);           // below the alpha cut
     endBillboards();
     // Tall now: x 24..40, y 16..48; the texture turned with it (white at the
     // top right, blue at the bottom right). Texel colour times the vertex colour.

@@ -19,9 +19,8 @@ namespace {
 class MessageText : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::setMessageHook([this](const std::string& caption, const std::string& text) {
-            messages.push_back(caption + ": " + text);
-        });
+        platform::setMessageHook(
+            [this](const std::string& caption, const std::string& text) { messages.push_back(caption + ": " + text); });
     }
     void TearDown() override { platform::setMessageHook(nullptr); }
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "gfx/gl.h"
-#include "gfx/texture.h"
 #include "gfx/render_geometry.h"
+#include "gfx/texture.h"
 #include "tests/support/gl_context.h"
 
 namespace {
@@ -189,10 +189,10 @@ GLuint ShadowMapTest::depthBuffer = 0;
 TEST_F(ShadowMapTest, CasterDarkensTheReceiverOnlyWhereTheLightCannotSee) {
     renderCaster(0);
     renderReceivers(0, true);
-    EXPECT_EQ(redAt(0, 0, 0), 0);            // ground under the caster
+    EXPECT_EQ(redAt(0, 0, 0), 0);  // ground under the caster
     EXPECT_EQ(redAt(-0.3, 0.25, 0), 0);
     EXPECT_EQ(redAt(0.3, -0.3, 0), 0);
-    EXPECT_EQ(redAt(1.2, 1.1, 0), 255);      // ground beside it: nothing stored there
+    EXPECT_EQ(redAt(1.2, 1.1, 0), 255);  // ground beside it: nothing stored there
     EXPECT_EQ(redAt(-1.2, 0.8, 0), 255);
     EXPECT_EQ(redAt(0.25, 0.25, 1.5), 255);  // above the caster: nearer the light than the stored depth
 }

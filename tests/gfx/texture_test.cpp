@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "gfx/render_geometry.h"
 #include "gfx/render_target.h"
 #include "platform/debug_log.h"
 #include "platform/message.h"
-#include "gfx/render_geometry.h"
 #include "tests/gfx/image_files.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/temp_dir.h"
@@ -23,7 +23,9 @@ struct Size {
     bool operator==(const Size&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Size& s) { return out << s.width << " x " << s.height; }
+std::ostream& operator<<(std::ostream& out, const Size& s) {
+    return out << s.width << " x " << s.height;
+}
 
 Size textureSize(const Texture& texture) {
     Size size{};
@@ -93,9 +95,8 @@ protected:
         g_renderGeometry.renderWidth = 32;
         g_renderGeometry.renderHeight = 16;
         deleteAllTextures();
-        platform::setMessageHook([this](const std::string& caption, const std::string& text) {
-            messages.push_back(caption + ": " + text);
-        });
+        platform::setMessageHook(
+            [this](const std::string& caption, const std::string& text) { messages.push_back(caption + ": " + text); });
         // Other suites share the context: start from plain fixed function.
         glDisable(GL_VERTEX_PROGRAM_ARB);
         glDisable(GL_FRAGMENT_PROGRAM_ARB);
@@ -169,10 +170,10 @@ TEST_F(TextureTest, TextureCreateSizes) {
         Size expected;
     };
     const Case cases[] = {
-        {64, 0, {64, 64}},   // height 0: square
+        {64, 0, {64, 64}},  // height 0: square
         {64, 32, {64, 32}},
-        {0, 0, {32, 16}},    // width 0: the render size
-        {0, 8, {32, 16}},    // ... whatever the height says
+        {0, 0, {32, 16}},  // width 0: the render size
+        {0, 8, {32, 16}},  // ... whatever the height says
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -300,8 +301,8 @@ TEST_F(TextureTest, CopyToTextureWithASizeCopiesThatRectangle) {
 
 TEST_F(TextureTest, DrawTextureQuadCoversTheViewportBottomRowFirst) {
     // Rows in upload order: the first row is texture coordinate t = 0, the bottom.
-    const std::vector<unsigned char> texels = {255, 0, 0, 255, 0, 255, 0, 255,       // red, green
-                                               0, 0, 255, 255, 255, 255, 255, 255};  // blue, white
+    const std::vector<unsigned char> texels = {255, 0, 0,   255, 0,   255, 0,   255,   // red, green
+                                               0,   0, 255, 255, 255, 255, 255, 255};  // blue, white
     Texture* texture = textureCreate(false, 2, "quad", 2, texels.data(), GL_RGBA);
     setTextureParams(*texture, GL_CLAMP_TO_EDGE, GL_NEAREST);
     ScratchFramebuffer framebuffer(16, 16);

@@ -59,20 +59,88 @@ TEST(VecmathVector, OperationsTable) {
     const Vec3 a{1.0f, 2.0f, 3.0f};
     const Vec3 b{-4.0f, 5.0f, 0.5f};
     const std::vector<VectorCase> cases = {
-        {"cross", [&] { return cross(a, b); }, {2.0f * 0.5f - 3.0f * 5.0f, 3.0f * -4.0f - 1.0f * 0.5f, 1.0f * 5.0f - 2.0f * -4.0f}},
-        {"cross x by y is z", [] { return cross({1, 0, 0}, {0, 1, 0}); }, {0, 0, 1}},
+        {"cross",
+         [&] { return cross(a, b); },
+         {2.0f * 0.5f - 3.0f * 5.0f, 3.0f * -4.0f - 1.0f * 0.5f, 1.0f * 5.0f - 2.0f * -4.0f}},
+        {"cross x by y is z",
+         [] {
+             return cross({1, 0, 0}, {0, 1, 0});
+         },
+         {0, 0, 1}},
         // Twice the area, winding decides the side.
-        {"triangleNormal", [] { return triangleNormal({1, 1, 0}, {3, 1, 0}, {1, 4, 0}); }, {0, 0, 6}},
-        {"triangleNormal reversed", [] { return triangleNormal({1, 1, 0}, {1, 4, 0}, {3, 1, 0}); }, {0, 0, -6}},
-        {"normalize", [] { Vec3 v{3, 0, 4}; normalize(v); return v; }, {0.6f, 0.0f, 0.8f}},
-        {"normalize zero stays zero", [] { Vec3 v{}; normalize(v); return v; }, {0, 0, 0}},
-        {"set scalar", [] { Vec3 v{1, 2, 3}; set(v, 7.0f); return v; }, {7, 7, 7}},
-        {"set components", [] { Vec3 v; set(v, 1, 2, 3); return v; }, {1, 2, 3}},
-        {"addComponents", [&] { Vec3 v = a; addComponents(v, 1, -1, 2); return v; }, {2, 1, 5}},
-        {"scaleComponents", [&] { Vec3 v = a; scaleComponents(v, 2, -1, 0.5f); return v; }, {2, -2, 1.5f}},
-        {"scale", [&] { Vec3 v = a; scale(v, -2.0f); return v; }, {-2, -4, -6}},
-        {"add", [&] { Vec3 v = a; add(v, b); return v; }, {-3, 7, 3.5f}},
-        {"sub", [&] { Vec3 v = a; sub(v, b); return v; }, {5, -3, 2.5f}},
+        {"triangleNormal",
+         [] {
+             return triangleNormal({1, 1, 0}, {3, 1, 0}, {1, 4, 0});
+         },
+         {0, 0, 6}},
+        {"triangleNormal reversed",
+         [] {
+             return triangleNormal({1, 1, 0}, {1, 4, 0}, {3, 1, 0});
+         },
+         {0, 0, -6}},
+        {"normalize",
+         [] {
+             Vec3 v{3, 0, 4};
+             normalize(v);
+             return v;
+         },
+         {0.6f, 0.0f, 0.8f}},
+        {"normalize zero stays zero",
+         [] {
+             Vec3 v{};
+             normalize(v);
+             return v;
+         },
+         {0, 0, 0}},
+        {"set scalar",
+         [] {
+             Vec3 v{1, 2, 3};
+             set(v, 7.0f);
+             return v;
+         },
+         {7, 7, 7}},
+        {"set components",
+         [] {
+             Vec3 v;
+             set(v, 1, 2, 3);
+             return v;
+         },
+         {1, 2, 3}},
+        {"addComponents",
+         [&] {
+             Vec3 v = a;
+             addComponents(v, 1, -1, 2);
+             return v;
+         },
+         {2, 1, 5}},
+        {"scaleComponents",
+         [&] {
+             Vec3 v = a;
+             scaleComponents(v, 2, -1, 0.5f);
+             return v;
+         },
+         {2, -2, 1.5f}},
+        {"scale",
+         [&] {
+             Vec3 v = a;
+             scale(v, -2.0f);
+             return v;
+         },
+         {-2, -4, -6}},
+        {"add",
+         [&] {
+             Vec3 v = a;
+             add(v, b);
+             return v;
+         },
+         {-3, 7, 3.5f}},
+        {"sub",
+         [&] {
+             Vec3 v = a;
+             sub(v, b);
+             return v;
+         },
+         {5, -3, 2.5f}},
     };
     for (const VectorCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,7 +357,8 @@ TEST(VecmathScalar, EdgeCaseTable) {
         {"angleOf(0, 0)", angleOf(0.0f, 0.0f), kPi / 2.0f},
         {"angleOf(-1, 0)", angleOf(-1.0f, 0.0f), -kPi / 2.0f},
     };
-    for (const ScalarCase& c : cases) EXPECT_NEAR(c.actual, c.expected, 1e-6f * std::fmax(1.0f, std::fabs(c.expected))) << c.name;
+    for (const ScalarCase& c : cases)
+        EXPECT_NEAR(c.actual, c.expected, 1e-6f * std::fmax(1.0f, std::fabs(c.expected))) << c.name;
 }
 
 TEST(VecmathScalar, ZeroTakesTheNegativeSign) {

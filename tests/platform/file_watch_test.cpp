@@ -2,6 +2,8 @@
 // over, delete and create) each report the file once, after the events have
 // settled; files nobody asked about and directories that do not exist stay
 // quiet; names are compared in their normal form.
+#include "platform/file_watch.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/file_watch.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -32,7 +33,11 @@ TEST(FileWatch, EverySaveReportsTheFileOnceAfterItSettles) {
     };
     const Case cases[] = {
         {"in place", [](const TempDir& d) { d.write("fx/a.fx", "new"); }},
-        {"in two writes", [](const TempDir& d) { d.write("fx/a.fx", "ne"); d.write("fx/a.fx", "new"); }},
+        {"in two writes",
+         [](const TempDir& d) {
+             d.write("fx/a.fx", "ne");
+             d.write("fx/a.fx", "new");
+         }},
         {"renamed over",
          [](const TempDir& d) {
              d.write("fx/.a.fx.swp", "new");

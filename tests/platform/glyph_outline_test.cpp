@@ -1,10 +1,10 @@
 // Solid glyphs: closed, outward-facing, about one em high.
+#include "platform/glyph_outline.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <utility>
-
-#include "platform/glyph_outline.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ double signedVolume(const platform::SolidGlyph& solid) {
         const float* b = &p[solid.triangles[t + 1] * 3];
         const float* c = &p[solid.triangles[t + 2] * 3];
         volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
-                   a[2] * (b[0] * c[1] - b[1] * c[0])) / 6.0;
+                   a[2] * (b[0] * c[1] - b[1] * c[0])) /
+                  6.0;
     }
     return volume;
 }

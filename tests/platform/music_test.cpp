@@ -137,8 +137,7 @@ struct BareStream {
 };
 
 BareStream bareStream(int rate, int bitrateKbps, double seconds) {
-    const auto pcm =
-        makePcm(1, static_cast<int>(seconds * rate), [&](int f, int) { return 0.5 * binSine(f, rate); });
+    const auto pcm = makePcm(1, static_cast<int>(seconds * rate), [&](int f, int) { return 0.5 * binSine(f, rate); });
     const std::vector<unsigned char> mp3 = tools::encodeMp3(pcm, 1, rate, bitrateKbps);
     const int perFrame = rate >= 32000 ? 144 : 72;
     BareStream bare;

@@ -1,6 +1,8 @@
 // Effects: the typed getters (what they write, silent type mismatches, the
 // missing-variable and out-of-range errors and the fatal end), the render
 // prologue, and the kind table of the factory.
+#include "script/effect.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "platform/message.h"
-#include "script/effect.h"
 #include "script/effect_factory.h"
 #include "script/evaluator.h"
 #include "script/value.h"
@@ -73,12 +74,9 @@ TEST_F(EffectGetters, FloatsWriteOnlyTheComponentsOfTheVariablesType) {
         bool written;
     };
     const Case cases[] = {
-        {"f", 0, {1.5f, 9, 9, 9}, true},
-        {"v2", 0, {1, 2, 9, 9}, true},
-        {"p", 1, {4, 5, 6, 9}, true},
-        {"v4", 0, {1, 2, 3, 4}, true},
-        {"p.y", 1, {5, 9, 9, 9}, true},  // an alias reads its component of element 1
-        {"n", 0, {9, 9, 9, 9}, false},   // type mismatch: untouched, silent
+        {"f", 0, {1.5f, 9, 9, 9}, true}, {"v2", 0, {1, 2, 9, 9}, true},  {"p", 1, {4, 5, 6, 9}, true},
+        {"v4", 0, {1, 2, 3, 4}, true},   {"p.y", 1, {5, 9, 9, 9}, true},  // an alias reads its component of element 1
+        {"n", 0, {9, 9, 9, 9}, false},                                    // type mismatch: untouched, silent
         {"s", 0, {9, 9, 9, 9}, false},
     };
     for (const Case& c : cases) {
@@ -208,8 +206,8 @@ TEST(EffectFatalEnd, ExitsWithStatus255AfterTheMessage) {
 TEST(EffectPrologue, SetsTimeAndStepCountsFramesThenRunsTheScript) {
     Effect effect;
     createPredefinedVariables(effect.variables, 0.0f, 10.0f, {}, {});
-    ASSERT_TRUE(parseScript(effect.program, effect.variables, "float seen; seen = time + timeStep; int f; f = frame;",
-                            {}));
+    ASSERT_TRUE(
+        parseScript(effect.program, effect.variables, "float seen; seen = time + timeStep; int f; f = frame;", {}));
     ASSERT_TRUE(effect.runFrameScript(2.5f, 0.25f));
     ASSERT_TRUE(effect.runFrameScript(3.0f, 0.5f));
     EXPECT_EQ(findVariable(effect.variables, "seen")->floats[0], 3.5f);
@@ -264,8 +262,9 @@ TEST_F(EffectScene, CameraBlockWithSetCameraZeroKeepsTheCameraButApplies) {
 TEST_F(EffectScene, CameraBlockTakesOnlyTheComponentsAFieldHas) {
     g_camera = Camera{};
     g_camera.rollPitchYaw = {1, 1, 1};
-    load("int setCamera = 1; vec4 cameraPos = vec4(1, 2, 3, 99); vec3 cameraLookAt = vec3(7, 8, 9);"
-         "vec2 cameraRPY = vec2(5, 6); vec3 cameraLookAtRPY = vec3(4, 5, 6); vec3 cameraZoom = vec3(0.5, 98, 97);");
+    load(
+        "int setCamera = 1; vec4 cameraPos = vec4(1, 2, 3, 99); vec3 cameraLookAt = vec3(7, 8, 9);"
+        "vec2 cameraRPY = vec2(5, 6); vec3 cameraLookAtRPY = vec3(4, 5, 6); vec3 cameraZoom = vec3(0.5, 98, 97);");
     effect.readCameraBlock();
     EXPECT_EQ(g_camera.position.z, 3.0f);
     EXPECT_EQ(g_camera.lookAt.x, 7.0f);  // untouched by cameraPos' fourth component
@@ -286,9 +285,10 @@ TEST_F(EffectScene, CameraBlockNeedsEveryCameraVariable) {
 }
 
 TEST_F(EffectScene, PlacementReadsItsFourVariablesAtAnIndex) {
-    load("vec3 lathePos[2]; lathePos[1] = vec3(1, 2, 3); vec3 latheCen[2]; latheCen[1] = vec3(4, 5, 6);"
-         "vec3 latheRot[2]; latheRot[1] = vec3(7, 8, 9); vec3 latheSca[2]; latheSca[1] = vec3(2, 2, 2);"
-         "int meshPos; vec3 meshCen; vec3 meshRot; vec3 meshSca;");
+    load(
+        "vec3 lathePos[2]; lathePos[1] = vec3(1, 2, 3); vec3 latheCen[2]; latheCen[1] = vec3(4, 5, 6);"
+        "vec3 latheRot[2]; latheRot[1] = vec3(7, 8, 9); vec3 latheSca[2]; latheSca[1] = vec3(2, 2, 2);"
+        "int meshPos; vec3 meshCen; vec3 meshRot; vec3 meshSca;");
     const Placement second = effect.readPlacement("lathe", 1);
     EXPECT_EQ(second.position.y, 2.0f);
     EXPECT_EQ(second.centre.z, 6.0f);
@@ -308,8 +308,9 @@ TEST_F(EffectScene, PlacementReadsItsFourVariablesAtAnIndex) {
 
 TEST(EffectFactory, KnowsTheEighteenKindsInOrder) {
     const char* expected[kEffectKindCount] = {
-        "spektrometri", "meshi",    "twist",     "curvex", "sorver", "sorverBreak", "cubetube", "motion",  "springy",
-        "text",         "springer", "basicmesh", "glow",   "layer",  "bumpheight",  "box",      "breaker", "projectioner",
+        "spektrometri", "meshi",  "twist",      "curvex", "sorver",   "sorverBreak",
+        "cubetube",     "motion", "springy",    "text",   "springer", "basicmesh",
+        "glow",         "layer",  "bumpheight", "box",    "breaker",  "projectioner",
     };
     const auto kinds = effectKinds();
     ASSERT_EQ(kinds.size(), static_cast<size_t>(kEffectKindCount));

@@ -26,7 +26,9 @@ struct ValueCase {
     std::vector<float> expected;
 };
 
-void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.script; }
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << c.script;
+}
 
 class ScriptValues : public ::testing::TestWithParam<ValueCase> {};
 
@@ -47,23 +49,22 @@ TEST_P(ScriptValues, RunOnceGives) {
 // Operators, constants, groups and variables: strictly left to right.
 INSTANTIATE_TEST_SUITE_P(
     Arithmetic, ScriptValues,
-    ::testing::Values(
-        ValueCase{"NoPrecedence", "float r = 2 + 3 * 4;", "r", {20.0f}},
-        ValueCase{"SubtractThenMultiply", "float r = 10 - 2 * 3;", "r", {24.0f}},
-        ValueCase{"DivideThenAdd", "float r = 1 / 4 + 1;", "r", {1.25f}},
-        ValueCase{"LeadingMinusNegates", "float y = 3; float r = - y;", "r", {-3.0f}},
-        ValueCase{"LeadingMinusWithoutBlank", "float y = 3; float r = -y;", "r", {-3.0f}},
-        ValueCase{"MissingOperatorAdds", "float r = 2 3;", "r", {5.0f}},
-        ValueCase{"OperatorStaysPending", "float r = 2 * 3 4;", "r", {24.0f}},
-        ValueCase{"GroupFirst", "float r = 2 * (3 + 4);", "r", {14.0f}},
-        ValueCase{"TwoGroups", "float r = (1 + 2) * (3 + 4);", "r", {21.0f}},
-        ValueCase{"NestedGroups", "float r = ((1 + 1) * (2 + 1)) / 4;", "r", {1.5f}},
-        ValueCase{"DivisionByZero", "float r = 1 / 0;", "r", {INFINITY}},
-        ValueCase{"ZeroByZero", "float r = 0 / 0;", "r", {NAN}},
-        ValueCase{"LiteralPrefix", "float r = 2x + 1e3;", "r", {1002.0f}},
-        ValueCase{"ExponentSignIsAnOperator", "float r = 1e-3;", "r", {-2.0f}},
-        ValueCase{"TrailingOperatorIgnored", "float r = 4 + ;", "r", {4.0f}},
-        ValueCase{"Reassigned", "float r = 1; r = r + 1; r = r * 10;", "r", {20.0f}}),
+    ::testing::Values(ValueCase{"NoPrecedence", "float r = 2 + 3 * 4;", "r", {20.0f}},
+                      ValueCase{"SubtractThenMultiply", "float r = 10 - 2 * 3;", "r", {24.0f}},
+                      ValueCase{"DivideThenAdd", "float r = 1 / 4 + 1;", "r", {1.25f}},
+                      ValueCase{"LeadingMinusNegates", "float y = 3; float r = - y;", "r", {-3.0f}},
+                      ValueCase{"LeadingMinusWithoutBlank", "float y = 3; float r = -y;", "r", {-3.0f}},
+                      ValueCase{"MissingOperatorAdds", "float r = 2 3;", "r", {5.0f}},
+                      ValueCase{"OperatorStaysPending", "float r = 2 * 3 4;", "r", {24.0f}},
+                      ValueCase{"GroupFirst", "float r = 2 * (3 + 4);", "r", {14.0f}},
+                      ValueCase{"TwoGroups", "float r = (1 + 2) * (3 + 4);", "r", {21.0f}},
+                      ValueCase{"NestedGroups", "float r = ((1 + 1) * (2 + 1)) / 4;", "r", {1.5f}},
+                      ValueCase{"DivisionByZero", "float r = 1 / 0;", "r", {INFINITY}},
+                      ValueCase{"ZeroByZero", "float r = 0 / 0;", "r", {NAN}},
+                      ValueCase{"LiteralPrefix", "float r = 2x + 1e3;", "r", {1002.0f}},
+                      ValueCase{"ExponentSignIsAnOperator", "float r = 1e-3;", "r", {-2.0f}},
+                      ValueCase{"TrailingOperatorIgnored", "float r = 4 + ;", "r", {4.0f}},
+                      ValueCase{"Reassigned", "float r = 1; r = r + 1; r = r * 10;", "r", {20.0f}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What each term reaches for each target type.
@@ -76,14 +77,15 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"Vec2VariableToVec3", "vec2 a = vec2(1, 2); vec3 r = a;", "r", {1.0f, 2.0f, 0.0f}},
         ValueCase{"Vec4VariableToFloatStoresX", "vec4 a = vec4(1, 2, 3, 4); float r = a;", "r", {1.0f}},
         ValueCase{"Vec4IntoVec3ThenScalar", "vec4 a = vec4(1, 2, 3, 4); vec3 r = a + 1;", "r", {2.0f, 3.0f, 4.0f}},
-        ValueCase{"VectorsComponentWise", "vec3 a = vec3(1, 2, 3); vec3 b = vec3(4, 5, 6); vec3 r = a * b;", "r",
+        ValueCase{"VectorsComponentWise",
+                  "vec3 a = vec3(1, 2, 3); vec3 b = vec3(4, 5, 6); vec3 r = a * b;",
+                  "r",
                   {4.0f, 10.0f, 18.0f}},
         ValueCase{"GroupGivesItsXToAll", "vec3 r = (vec3(1, 2, 3)) * 2;", "r", {2.0f, 2.0f, 2.0f}},
         ValueCase{"ScalarBuiltinOnlyX", "vec3 r = 1 + cos(0);", "r", {2.0f, 1.0f, 1.0f}},
         ValueCase{"AliasReadsComponent", "vec3 p = vec3(1, 2, 3); float r = p.y + p.z;", "r", {5.0f}},
         ValueCase{"AliasWritesComponent", "vec3 p = vec3(1, 2, 3); p.y = 9;", "p", {1.0f, 9.0f, 3.0f}},
-        ValueCase{"AliasOfElement", "vec2 p[3]; p.y[2] = 4; p.x[1] = 5; vec2 r = p[2] + p[1];", "r",
-                  {5.0f, 4.0f}}),
+        ValueCase{"AliasOfElement", "vec2 p[3]; p.y[2] = 4; p.x[1] = 5; vec2 r = p[2] + p[1];", "r", {5.0f, 4.0f}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Element indices wrap modulo the count, as unsigned numbers.
@@ -95,8 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"FloatVariableTruncated", "float i = 1.9; float a[3]; a[i] = 6; float r = a[1];", "r", {6.0f}},
         ValueCase{"NegativeIsUnsigned", "int i = -1; float a[3]; a[i] = 8; float r = a[0];", "r", {8.0f}},
         ValueCase{"VectorElement", "vec3 a[2]; a[1] = vec3(1, 2, 3); vec3 r = a[3];", "r", {1.0f, 2.0f, 3.0f}},
-        ValueCase{"SubscriptReadEachRun", "int i = 2; float a[4]; a[i] = 1; i = 3; a[i] = 2; float r = a[2] + a[3];",
-                  "r", {3.0f}}),
+        ValueCase{"SubscriptReadEachRun",
+                  "int i = 2; float a[4]; a[i] = 1; i = 3; a[i] = 2; float r = a[2] + a[3];",
+                  "r",
+                  {3.0f}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every built-in's formula and constants.
@@ -123,25 +127,35 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"Vec4", "vec4 r = vec4(1, 2, 3, 4);", "r", {1.0f, 2.0f, 3.0f, 4.0f}},
         ValueCase{"UnitOfZero", "float r = unit(0);", "r", {1.0f}},
         ValueCase{"UnitOfNegative", "float r = unit(-0.5);", "r", {0.0f}},
-        ValueCase{"DotIgnoresOperator", "vec3 u = vec3(1, 2, 3); vec3 v = vec3(4, 5, 6); float r = 1 + dot(u, v);",
-                  "r", {32.0f}},
-        ValueCase{"DotOverVec2", "vec2 u = vec2(1, 2); vec4 v = vec4(3, 4, 5, 6); float r = dot(u, v);", "r",
-                  {11.0f}},
+        ValueCase{"DotIgnoresOperator",
+                  "vec3 u = vec3(1, 2, 3); vec3 v = vec3(4, 5, 6); float r = 1 + dot(u, v);",
+                  "r",
+                  {32.0f}},
+        ValueCase{"DotOverVec2", "vec2 u = vec2(1, 2); vec4 v = vec4(3, 4, 5, 6); float r = dot(u, v);", "r", {11.0f}},
         ValueCase{"DotOverFloat", "float u = 3; vec4 v = vec4(3, 4, 5, 6); float r = dot(u, v);", "r", {9.0f}},
-        ValueCase{"DotOverVec4", "vec4 u = vec4(1, 1, 1, 1); vec4 v = vec4(3, 4, 5, 6); float r = dot(u, v);", "r",
-                  {18.0f}},
-        ValueCase{"Cross", "vec3 u = vec3(1, 0, 0); vec3 v = vec3(0, 1, 0); vec3 r = 5 + cross(u, v);", "r",
+        ValueCase{
+            "DotOverVec4", "vec4 u = vec4(1, 1, 1, 1); vec4 v = vec4(3, 4, 5, 6); float r = dot(u, v);", "r", {18.0f}},
+        ValueCase{"Cross",
+                  "vec3 u = vec3(1, 0, 0); vec3 v = vec3(0, 1, 0); vec3 r = 5 + cross(u, v);",
+                  "r",
                   {0.0f, 0.0f, 1.0f}},
-        ValueCase{"RotateAboutZ", "vec3 p = vec3(1, 0, 0); vec3 r = rotate(p, 0.5, 2);", "r",
+        ValueCase{"RotateAboutZ",
+                  "vec3 p = vec3(1, 0, 0); vec3 r = rotate(p, 0.5, 2);",
+                  "r",
                   {std::cos(0.5f), std::sin(0.5f), 0.0f}},
-        ValueCase{"RotateAboutX", "vec3 p = vec3(0, 1, 0); vec3 r = rotate(p, 0.5, 0);", "r",
+        ValueCase{"RotateAboutX",
+                  "vec3 p = vec3(0, 1, 0); vec3 r = rotate(p, 0.5, 0);",
+                  "r",
                   {0.0f, std::cos(0.5f), -std::sin(0.5f)}},
-        ValueCase{"RotateAxisTruncated", "vec3 p = vec3(0, 0, 1); vec3 r = rotate(p, 0.5, 1.9);", "r",
+        ValueCase{"RotateAxisTruncated",
+                  "vec3 p = vec3(0, 0, 1); vec3 r = rotate(p, 0.5, 1.9);",
+                  "r",
                   {std::sin(0.5f), 0.0f, std::cos(0.5f)}},
-        ValueCase{"RotateUnknownAxis", "vec3 p = vec3(1, 2, 3); vec3 r = rotate(p, 0.5, 3);", "r",
-                  {0.0f, 0.0f, 0.0f}},
+        ValueCase{"RotateUnknownAxis", "vec3 p = vec3(1, 2, 3); vec3 r = rotate(p, 0.5, 3);", "r", {0.0f, 0.0f, 0.0f}},
         ValueCase{"SmoothBelow", "float r = smooth(-1);", "r", {0.0f}},
-        ValueCase{"SmoothHalf", "float r = smooth(0.5);", "r",
+        ValueCase{"SmoothHalf",
+                  "float r = smooth(0.5);",
+                  "r",
                   {1.0f - (1.0f - 2.4444444f * 0.25f + 1.8888888f * 0.0625f - 0.44444445f * 0.015625f)}},
         ValueCase{"SmoothAbove", "float r = smooth(2);", "r", {1.0f}},
         ValueCase{"LinearPulseRising", "float r = linearPulse(0.5, 1, 3, 1);", "r", {0.5f}},
@@ -194,9 +208,9 @@ struct CompareCase {
 
 TEST(Conditions, EveryCompareType) {
     const CompareCase cases[] = {
-        {"a == 2", true},  {"a == 3", false}, {"a < 3", true},   {"a < 2", false},  {"a <= 2", true},
-        {"a <= 1", false}, {"a > 1", true},   {"a > 2", false},  {"a >= 2", true},  {"a >= 3", false},
-        {"a != 3", true},  {"a != 2", false}, {"3 > a", true},   {"a<3", true},     {"a   ==   2", true},
+        {"a == 2", true},  {"a == 3", false}, {"a < 3", true},   {"a < 2", false}, {"a <= 2", true},
+        {"a <= 1", false}, {"a > 1", true},   {"a > 2", false},  {"a >= 2", true}, {"a >= 3", false},
+        {"a != 3", true},  {"a != 2", false}, {"3 > a", true},   {"a<3", true},    {"a   ==   2", true},
         {"a == b", false}, {"b < a", true},   {"i == a", false}, {"i > a", true},
     };
     for (const CompareCase& c : cases) {
@@ -209,25 +223,28 @@ TEST(Conditions, EveryCompareType) {
 
 TEST(Conditions, ListOperandsReadAsZero) {
     ScriptHarness script;
-    script.load("vec3 v = vec3(5, 5, 5); texture t; int hit = 0;"
-                "if (v == 0) { hit = 1; } if (t == 0) { hit = hit + 2; }");
+    script.load(
+        "vec3 v = vec3(5, 5, 5); texture t; int hit = 0;"
+        "if (v == 0) { hit = 1; } if (t == 0) { hit = hit + 2; }");
     EXPECT_EQ(script.i("hit"), 3);
 }
 
 TEST(Conditions, OperandSubscripts) {
     ScriptHarness script;
-    script.load("float a[3]; a[0] = 1; a[1] = 2; a[2] = 3; int k = 2; int hit = 0;"
-                "if (a[k] == 3) { hit = hit + 1; } if (a[4] == 2) { hit = hit + 10; }"
-                "if (a[1] == a[4]) { hit = hit + 100; }");
+    script.load(
+        "float a[3]; a[0] = 1; a[1] = 2; a[2] = 3; int k = 2; int hit = 0;"
+        "if (a[k] == 3) { hit = hit + 1; } if (a[4] == 2) { hit = hit + 10; }"
+        "if (a[1] == a[4]) { hit = hit + 100; }");
     EXPECT_EQ(script.i("hit"), 111);
 }
 
 TEST(Conditions, SubscriptedAliasReadsWhatTheExpressionReads) {
     // p.y[2] is component y of element 2, in a condition as in an expression.
     ScriptHarness script;
-    script.load("vec3 p[4]; p[1] = vec3(7, 8, 9); p[2] = vec3(4, 5, 6); int hit = 0; int miss = 0;"
-                "float e = p.y[2]; if (p.y[2] == 5) { hit = 1; } if (p.y[2] == 7) { miss = 1; }"
-                "int k = 6; if (p.z[k] == 6) { hit = hit + 10; }");  // 6 mod 4 = element 2
+    script.load(
+        "vec3 p[4]; p[1] = vec3(7, 8, 9); p[2] = vec3(4, 5, 6); int hit = 0; int miss = 0;"
+        "float e = p.y[2]; if (p.y[2] == 5) { hit = 1; } if (p.y[2] == 7) { miss = 1; }"
+        "int k = 6; if (p.z[k] == 6) { hit = hit + 10; }");  // 6 mod 4 = element 2
     EXPECT_FLOAT_EQ(script.f("e"), 5.0f);
     EXPECT_EQ(script.i("hit"), 11);
     EXPECT_EQ(script.i("miss"), 0);
@@ -242,9 +259,10 @@ TEST(Conditions, WhileSeesItsOwnAssignments) {
 
 TEST(Conditions, NestedBlocksAndFalseConditions) {
     ScriptHarness script;
-    script.load("int i = 0; int j = 0; int inner = 0; int skipped = 0;"
-                "while (i < 3) { i = i + 1; j = 0; while (j < i) { j = j + 1; inner = inner + 1; } }"
-                "if (i > 10) { skipped = 1; } if (i == 3) { if (j == 3) { skipped = skipped + 2; } }");
+    script.load(
+        "int i = 0; int j = 0; int inner = 0; int skipped = 0;"
+        "while (i < 3) { i = i + 1; j = 0; while (j < i) { j = j + 1; inner = inner + 1; } }"
+        "if (i > 10) { skipped = 1; } if (i == 3) { if (j == 3) { skipped = skipped + 2; } }");
     EXPECT_EQ(script.i("inner"), 6);
     EXPECT_EQ(script.i("skipped"), 2);
 }
@@ -293,8 +311,9 @@ TEST(RandomGenerator, CRuntimeSequence) {
 
 TEST(RandomGenerator, ScriptsShareItAndRangesHold) {
     ScriptHarness script;
-    script.load("float a[200]; float b[200]; int i = 0; srand(7);"
-                "while (i < 200) { a[i] = randf(0); b[i] = randfs(0); i = i + 1; }");
+    script.load(
+        "float a[200]; float b[200]; int i = 0; srand(7);"
+        "while (i < 200) { a[i] = randf(0); b[i] = randfs(0); i = i + 1; }");
     std::vector<float> first;
     for (int k = 0; k < 200; ++k) {
         EXPECT_GE(script.f("a", k), 0.0f);
@@ -334,8 +353,9 @@ protected:
 
 TEST_F(CurveBuiltins, SampleTheChosenCurve) {
     ScriptHarness script;
-    script.load("curve c = \"line.crv\" \"bend.crv\"; float t = 1.5;"
-                "vec3 p = curvePos(c, t); vec3 q = 7 * curvePos(c[1], t); vec3 d = curveTan(c[3], 2.2);");
+    script.load(
+        "curve c = \"line.crv\" \"bend.crv\"; float t = 1.5;"
+        "vec3 p = curvePos(c, t); vec3 q = 7 * curvePos(c[1], t); vec3 d = curveTan(c[3], 2.2);");
     Vec3 expectedP, expectedQ, expectedD;
     const Curve line = loadCurve("line.crv");
     const Curve bend = loadCurve("bend.crv");

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "datapack/datapack.h"
-#include "gfx/texture.h"
 #include "gfx/render_geometry.h"
+#include "gfx/texture.h"
 #include "tests/gfx/image_files.h"
 #include "tests/script/script_harness.h"
 #include "tests/support/gl_context.h"
@@ -30,7 +30,9 @@ struct ErrorCase {
     std::string message;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ParseErrors : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -279,11 +281,11 @@ TEST(Declarations, SizesAndStorage) {
     const Case cases[] = {
         {"float a[3];", "a", 3},
         {"float a[2.9];", "a", 2},
-        {"float a[0];", "a", 1},           // at least one element
-        {"vec3 a [3];", "a", 1},           // "[" must follow the name directly
-        {"float a[paramIn0];", "a", 3},    // paramIn0 holds 3.7
+        {"float a[0];", "a", 1},             // at least one element
+        {"vec3 a [3];", "a", 1},             // "[" must follow the name directly
+        {"float a[paramIn0];", "a", 3},      // paramIn0 holds 3.7
         {"int n = 4; float a[n];", "a", 1},  // n is assigned only when the script runs
-        {"vec2 v; float a[v];", "a", 1},   // other types give 1
+        {"vec2 v; float a[v];", "a", 1},     // other types give 1
         {"float a[4;", "a", 4},
         {"vec4 a[5];", "a.w", 5},
     };
@@ -348,9 +350,10 @@ TEST(Declarations, SameNameInTwoEffectsIsIndependent) {
 TEST(ListInitialisers, StringsAndTextureNames) {
     ScriptHarness script;
     script.inNames = {"first", "second"};
-    script.load("string s = \"a\" 7 \"b\";\nstring empty;\nstring cut = \"semi;colon\";\n"
-                "texture t = \"in1\" \"in0\" \"in5\" \"in6\" \"plain name\";\nt = \"more\";\n"
-                "if (1 > 2) { string late = \"parsed anyway\"; }");
+    script.load(
+        "string s = \"a\" 7 \"b\";\nstring empty;\nstring cut = \"semi;colon\";\n"
+        "texture t = \"in1\" \"in0\" \"in5\" \"in6\" \"plain name\";\nt = \"more\";\n"
+        "if (1 > 2) { string late = \"parsed anyway\"; }");
     EXPECT_EQ(script.variable("s").text, "b");
     EXPECT_FALSE(script.variable("empty").text.has_value());
     EXPECT_EQ(script.variable("cut").text, "semi");
@@ -406,8 +409,9 @@ protected:
 
 TEST_F(FileInitialisers, LoadAtParseTimeAndAppend) {
     ScriptHarness script;
-    ASSERT_TRUE(script.parse("curve c = \"a.crv\", \"b.crv\";\nc = \"a.crv\";\nmesh m = \"tri.lwo\";\n"
-                             "material mat = \"red.mat\";\nif (1 > 2) { mesh late = \"tri.lwo\"; }"));
+    ASSERT_TRUE(
+        script.parse("curve c = \"a.crv\", \"b.crv\";\nc = \"a.crv\";\nmesh m = \"tri.lwo\";\n"
+                     "material mat = \"red.mat\";\nif (1 > 2) { mesh late = \"tri.lwo\"; }"));
     EXPECT_TRUE(script.messages.empty()) << script.lastMessage();
     const Variable& c = script.variable("c");
     ASSERT_EQ(c.curves.size(), 3u);
@@ -476,13 +480,14 @@ protected:
 TEST_F(TextureInitialisers, LoadAndMake) {
     ScriptHarness script;
     script.inNames = {"input"};
-    script.load("texture t = textureLoad(\"red.png\");\n"
-                "t = textureLoad(\"red.png\", \"scriptRedGrey\", 0, 0);\n"
-                "t = textureLoad(\"red.png\", \"scriptRedBump\", 1);\n"
-                "t = textureLoad(\"red.png\", \"scriptRedBumpWord\", yes);\n"
-                "texture j = textureLoad(\"green.jpg\", \"scriptGreen\");\n"
-                "texture made = textureMake(\"scriptMade\", 64, 32), textureMake(\"scriptSquare\", 16) \"in0\";\n"
-                "texture full = textureMake(\"scriptFull\");");
+    script.load(
+        "texture t = textureLoad(\"red.png\");\n"
+        "t = textureLoad(\"red.png\", \"scriptRedGrey\", 0, 0);\n"
+        "t = textureLoad(\"red.png\", \"scriptRedBump\", 1);\n"
+        "t = textureLoad(\"red.png\", \"scriptRedBumpWord\", yes);\n"
+        "texture j = textureLoad(\"green.jpg\", \"scriptGreen\");\n"
+        "texture made = textureMake(\"scriptMade\", 64, 32), textureMake(\"scriptSquare\", 16) \"in0\";\n"
+        "texture full = textureMake(\"scriptFull\");");
     EXPECT_EQ(script.variable("t").textureNames,
               (std::vector<std::string>{"red.png", "scriptRedGrey", "scriptRedBump", "scriptRedBumpWord"}));
     EXPECT_EQ(firstTexel("red.png"), (std::vector<int>{255, 0, 0}));
@@ -494,8 +499,7 @@ TEST_F(TextureInitialisers, LoadAndMake) {
     ASSERT_EQ(green.size(), 3u);
     EXPECT_LT(green[0], 10);
     EXPECT_GT(green[1], 245);
-    EXPECT_EQ(script.variable("made").textureNames,
-              (std::vector<std::string>{"scriptMade", "scriptSquare", "input"}));
+    EXPECT_EQ(script.variable("made").textureNames, (std::vector<std::string>{"scriptMade", "scriptSquare", "input"}));
     EXPECT_EQ(sizeOf("scriptMade"), (std::vector<int>{64, 32}));
     EXPECT_EQ(sizeOf("scriptSquare"), (std::vector<int>{16, 16}));
     EXPECT_EQ(sizeOf("scriptFull"), (std::vector<int>{g_renderGeometry.renderWidth, g_renderGeometry.renderHeight}));
@@ -533,11 +537,14 @@ TEST(RandomInput, NeverCrashesOrHangs) {
     testing_support::ScopedCwd cwd(dir.path());
     resetDataPack();
     const char* pieces[] = {
-        "float", "int", "vec2", "vec3", "vec4", "curve", "texture", "mesh", "material", "string", "if", "while",
-        "a", "b", "p", "p.x", "p.w", "v", "sin", "pow", "dot", "cross", "curvePos", "rotate", "randf", "srand",
-        "vec3", "textureLoad", "textureMake", "\"in0\"", "\"in9\"", "\"x.png\"", "\"fuzzTex\"", "1", "2.5", "1e3",
-        "0", "(", ")", "[", "]", "=", "==", "<", "<=", ">", ">=", "!=", "+", "-", "*", "/", ",", ";", "{", "}",
-        "\"", "//", "\n", "\t", " ", " ", " ", "."};
+        "float",       "int",    "vec2", "vec3",        "vec4",        "curve",   "texture",  "mesh",
+        "material",    "string", "if",   "while",       "a",           "b",       "p",        "p.x",
+        "p.w",         "v",      "sin",  "pow",         "dot",         "cross",   "curvePos", "rotate",
+        "randf",       "srand",  "vec3", "textureLoad", "textureMake", "\"in0\"", "\"in9\"",  "\"x.png\"",
+        "\"fuzzTex\"", "1",      "2.5",  "1e3",         "0",           "(",       ")",        "[",
+        "]",           "=",      "==",   "<",           "<=",          ">",       ">=",       "!=",
+        "+",           "-",      "*",    "/",           ",",           ";",       "{",        "}",
+        "\"",          "//",     "\n",   "\t",          " ",           " ",       " ",        "."};
     std::mt19937 random(20240611);
     int parsed = 0;
     for (int round = 0; round < 5000; ++round) {
@@ -551,8 +558,7 @@ TEST(RandomInput, NeverCrashesOrHangs) {
         }
         ScriptHarness script;
         script.inNames = {"fuzzIn"};
-        const bool ok = round % 2 ? script.parse(text)
-                                  : parseChunk(script.program, script.table, text, script.inNames);
+        const bool ok = round % 2 ? script.parse(text) : parseChunk(script.program, script.table, text, script.inNames);
         if (ok) {
             ++parsed;
             if (!hasWhile(script.program.root)) script.run();

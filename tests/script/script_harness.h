@@ -24,8 +24,9 @@ class ScriptHarness {
 public:
     ScriptHarness() {
         program.effectName = "test.fx";
-        platform::setMessageHook(
-            [this](const std::string& caption, const std::string& text) { messages.push_back({caption, text}); });
+        platform::setMessageHook([this](const std::string& caption, const std::string& text) {
+            messages.push_back({caption, text});
+        });
     }
     ~ScriptHarness() { platform::setMessageHook(nullptr); }
     ScriptHarness(const ScriptHarness&) = delete;

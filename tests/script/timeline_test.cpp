@@ -2,6 +2,8 @@
 // comments, line entries, the build of a whole timeline (skipped lines,
 // predefined variables, chunk cutting, frame counting, script errors, glyph
 // meshes) and the active-span test of each frame.
+#include "script/timeline.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +19,6 @@
 #include "gfx/texture.h"
 #include "platform/message.h"
 #include "script/effect_factory.h"
-#include "script/timeline.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/temp_dir.h"
 
@@ -37,15 +38,15 @@ TEST(FindKeyValue, SubstringSearchAndValueRules) {
     const Case cases[] = {
         {"name=a.fx start=2", "name", "a.fx"},
         {"name =  \t a.fx end=5", "name", "a.fx"},
-        {"[name=a.fx start=2]", "start", "2"},               // "]" ends a value: bracketed lines
+        {"[name=a.fx start=2]", "start", "2"},                     // "]" ends a value: bracketed lines
         {"name=\"my effect.fx\" start=1", "name", "myeffect.fx"},  // blanks in quotes are dropped
-        {"name=\"a.fx", "name", "a.fx"},                     // an open quote ends with the line
+        {"name=\"a.fx", "name", "a.fx"},                           // an open quote ends with the line
         {"name=a.fx\r", "name", "a.fx"},
-        {"name=spin.fx start=2 in=t1", "in", "2"},           // "in" is found inside "spin"
+        {"name=spin.fx start=2 in=t1", "in", "2"},  // "in" is found inside "spin"
         {"name=a.fx in=t1,t2", "in", "t1,t2"},
-        {"start=2", "end", ""},                              // absent
-        {"name a.fx", "name", ""},                           // no "=" after the key
-        {"name= start=2", "name", "start=2"},                // blanks skipped before the value
+        {"start=2", "end", ""},                // absent
+        {"name a.fx", "name", ""},             // no "=" after the key
+        {"name= start=2", "name", "start=2"},  // blanks skipped before the value
         {"out=", "out", ""},
     };
     for (const Case& c : cases) {
@@ -87,7 +88,7 @@ TEST(TimelineEntries, KeysDefaultsAndOddities) {
     EXPECT_TRUE(entry.inNames.empty());
 
     ASSERT_TRUE(parseTimelineEntry("[ name=spin.fx start=1 end=x in=t ]", entry));
-    EXPECT_EQ(entry.end, 0.0f);                                  // unreadable
+    EXPECT_EQ(entry.end, 0.0f);                                 // unreadable
     EXPECT_EQ(entry.inNames, (std::vector<std::string>{"1"}));  // found inside "spin"
 
     ASSERT_TRUE(parseTimelineEntry("name=b.fx start=-1.5 end=1e1 in=,a,,b,", entry));
@@ -103,9 +104,9 @@ TEST(TimelineEntries, DecimalNumbers) {
         float value;
     };
     const Case cases[] = {
-        {"2", true, 2.0f}, {"2x", true, 2.0f}, {".5", true, 0.5f}, {"+3", true, 3.0f}, {"-0.25", true, -0.25f},
-        {"x", false, 0}, {"", false, 0},     {"-", false, 0},      {"inf", false, 0},  {"nan", false, 0},
-        {"1e99", false, 0},                  // beyond float range
+        {"2", true, 2.0f},       {"2x", true, 2.0f}, {".5", true, 0.5f}, {"+3", true, 3.0f},
+        {"-0.25", true, -0.25f}, {"x", false, 0},    {"", false, 0},     {"-", false, 0},
+        {"inf", false, 0},       {"nan", false, 0},  {"1e99", false, 0},  // beyond float range
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -156,8 +157,12 @@ private:
     EffectConstructor previous_;
 };
 
-std::unique_ptr<Effect> makePreparing() { return std::make_unique<PreparingEffect>(); }
-std::unique_ptr<Effect> makePlain() { return std::make_unique<PlainEffect>(); }
+std::unique_ptr<Effect> makePreparing() {
+    return std::make_unique<PreparingEffect>();
+}
+std::unique_ptr<Effect> makePlain() {
+    return std::make_unique<PlainEffect>();
+}
 
 struct Message {
     std::string caption;
@@ -253,11 +258,13 @@ TEST_F(TimelineBuild, BuildsTheLinesItCanAndSkipsTheRest) {
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0].text, "Error: datafile missing.fx not found.\n");
     EXPECT_EQ(messages[1].caption, "ERROR");
-    EXPECT_EQ(messages[1].text, "Effect file unknown.fx names the unknown effect kind \"Glow\".\n"
-                                "The timeline line is skipped.");
+    EXPECT_EQ(messages[1].text,
+              "Effect file unknown.fx names the unknown effect kind \"Glow\".\n"
+              "The timeline line is skipped.");
     EXPECT_EQ(messages[2].caption, "ERROR");
-    EXPECT_EQ(messages[2].text, "Effect file unbuilt.fx names the effect kind \"twist\", which this build does not "
-                                "contain.\nThe timeline line is skipped.");
+    EXPECT_EQ(messages[2].text,
+              "Effect file unbuilt.fx names the effect kind \"twist\", which this build does not "
+              "contain.\nThe timeline line is skipped.");
 }
 
 TEST_F(TimelineBuild, SkippedKindsAreParsedButNeverRun) {

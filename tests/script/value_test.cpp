@@ -21,11 +21,11 @@ TEST(ValueTypes, CodesAndKeywords) {
         int stride;
     };
     const Case cases[] = {
-        {"int", ValueType::Int, 0, 1},          {"float", ValueType::Float, 1, 1},
-        {"vec2", ValueType::Vec2, 2, 2},        {"vec3", ValueType::Vec3, 3, 3},
-        {"vec4", ValueType::Vec4, 4, 4},        {"curve", ValueType::Curve, 5, 1},
-        {"string", ValueType::String, 7, 0},    {"texture", ValueType::Texture, 8, 0},
-        {"mesh", ValueType::Mesh, 9, 0},        {"material", ValueType::Material, 10, 0},
+        {"int", ValueType::Int, 0, 1},       {"float", ValueType::Float, 1, 1},
+        {"vec2", ValueType::Vec2, 2, 2},     {"vec3", ValueType::Vec3, 3, 3},
+        {"vec4", ValueType::Vec4, 4, 4},     {"curve", ValueType::Curve, 5, 1},
+        {"string", ValueType::String, 7, 0}, {"texture", ValueType::Texture, 8, 0},
+        {"mesh", ValueType::Mesh, 9, 0},     {"material", ValueType::Material, 10, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(valueTypeFromKeyword(c.keyword), c.type) << c.keyword;

@@ -24,9 +24,9 @@ TEST(Benchmark, ReportsEveryScene) {
         << run.output;
     // One frame per demo second; the last span has no effect.
     const char* scenes[] = {R"(0\.0 - +1\.0 +1 .* bump\.fx\n)", R"(1\.0 - +2\.0 +1 .* bump\.fx bump\.fx\n)",
-                            R"(2\.0 - +3\.0 +1 .* bump\.fx\n)", R"(3\.0 - +4\.0 +1 .* \(none\)\n)",
-                            R"(all +4 )"};
-    for (const char* scene : scenes) EXPECT_TRUE(std::regex_search(run.output, std::regex(scene))) << scene << "\n" << run.output;
+                            R"(2\.0 - +3\.0 +1 .* bump\.fx\n)", R"(3\.0 - +4\.0 +1 .* \(none\)\n)", R"(all +4 )"};
+    for (const char* scene : scenes)
+        EXPECT_TRUE(std::regex_search(run.output, std::regex(scene))) << scene << "\n" << run.output;
 }
 
 }  // namespace

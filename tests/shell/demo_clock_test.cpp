@@ -1,9 +1,9 @@
 // The demo clock: time from ticks, pause, scrubbing, gliding and music seeks.
+#include "shell/demo_clock.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
-
-#include "shell/demo_clock.h"
 
 namespace {
 

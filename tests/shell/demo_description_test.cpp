@@ -27,18 +27,18 @@ TEST_P(IndexFile, YieldsFileNames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IndexFile,
-    ::testing::Values(
-        IndexCase{"Plain", "config = demo.cfg\ntimeline = demo.tl\n", "demo.cfg", "demo.tl"},
-        IndexCase{"QuotesDropped", "config=\"my.cfg\"\n", "my.cfg", ""},
-        IndexCase{"QuotedBlankCutsValue", "timeline = \"the line.txt\"\n", "", "the"},
-        IndexCase{"CarriageReturnEndsLine", "config = a.cfg\rtimeline = b.tl\r", "a.cfg", "b.tl"},
-        IndexCase{"CommentRemoved", "// config = old.cfg\nconfig = new.cfg // config = other\n", "new.cfg", ""},
-        IndexCase{"NoEqualsIsNoKey", "config new.cfg\n", "", ""},
-        IndexCase{"LaterLineWins", "config = a\nconfig = b\n", "b", ""},
-        IndexCase{"EmptyValueKeepsEarlier", "config = a\nconfig =\n", "a", ""},
-        IndexCase{"BracketEndsValue", "[config = a.cfg]\n", "a.cfg", ""},
-        IndexCase{"TextAfterLastTerminatorIgnored", "config = a\nconfig = b", "a", ""},
-        IndexCase{"BothKeysOnOneLine", "config = a timeline = b\n", "a", "b"}),
+    ::testing::Values(IndexCase{"Plain", "config = demo.cfg\ntimeline = demo.tl\n", "demo.cfg", "demo.tl"},
+                      IndexCase{"QuotesDropped", "config=\"my.cfg\"\n", "my.cfg", ""},
+                      IndexCase{"QuotedBlankCutsValue", "timeline = \"the line.txt\"\n", "", "the"},
+                      IndexCase{"CarriageReturnEndsLine", "config = a.cfg\rtimeline = b.tl\r", "a.cfg", "b.tl"},
+                      IndexCase{"CommentRemoved", "// config = old.cfg\nconfig = new.cfg // config = other\n",
+                                "new.cfg", ""},
+                      IndexCase{"NoEqualsIsNoKey", "config new.cfg\n", "", ""},
+                      IndexCase{"LaterLineWins", "config = a\nconfig = b\n", "b", ""},
+                      IndexCase{"EmptyValueKeepsEarlier", "config = a\nconfig =\n", "a", ""},
+                      IndexCase{"BracketEndsValue", "[config = a.cfg]\n", "a.cfg", ""},
+                      IndexCase{"TextAfterLastTerminatorIgnored", "config = a\nconfig = b", "a", ""},
+                      IndexCase{"BothKeysOnOneLine", "config = a timeline = b\n", "a", "b"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigFile, DefaultsBeforeAnythingIsRead) {
@@ -102,7 +102,8 @@ TEST(ConfigFile, StartTimesThatAreNoFiniteNumbersAreRefused) {
         SCOPED_TRACE(value);
         DemoConfig config;
         std::string problem;
-        EXPECT_FALSE(parseConfigFile(std::string("[config]\ndemoStartTime ") + value + "\nrewind 1\n", config, problem));
+        EXPECT_FALSE(
+            parseConfigFile(std::string("[config]\ndemoStartTime ") + value + "\nrewind 1\n", config, problem));
         EXPECT_EQ(problem, std::string("line 2: demoStartTime ") + value + " is not a finite number of seconds");
         EXPECT_EQ(config.demoStartTime, 0.0f);
     }
@@ -114,9 +115,9 @@ TEST(ConfigFile, StartTimesThatAreNoFiniteNumbersAreRefused) {
 }
 
 TEST(ConfigFile, EveryResolutionOfTheTable) {
-    const std::pair<int, int> sizes[] = {{1024, 768}, {800, 600},  {1280, 1024}, {640, 480},  {512, 384},
-                                         {800, 450},  {1024, 576}, {1280, 720},  {640, 360},  {1680, 1050},
-                                         {1920, 1080}, {1440, 900}, {800, 500},  {640, 400}};
+    const std::pair<int, int> sizes[] = {{1024, 768},  {800, 600},  {1280, 1024}, {640, 480}, {512, 384},
+                                         {800, 450},   {1024, 576}, {1280, 720},  {640, 360}, {1680, 1050},
+                                         {1920, 1080}, {1440, 900}, {800, 500},   {640, 400}};
     for (auto [width, height] : sizes) {
         DemoConfig config;
         config.width = config.height = 0;

@@ -37,8 +37,7 @@ struct Rgb {
 // A layer effect filling the picture with `colour` (a vec3 literal) times
 // the texture `texture` ("none": no texture, the plain colour); `extra` is
 // appended as the last line.
-std::string layerEffect(const std::string& colour, const std::string& texture = "none",
-                        const std::string& extra = "") {
+std::string layerEffect(const std::string& colour, const std::string& texture = "none", const std::string& extra = "") {
     return "code = layer\n"
            "texture pictures = textureLoad(\"pic.png\");\n"
            "int numLayers = 1;\nint clearScreen = 0;\n"
@@ -46,11 +45,14 @@ std::string layerEffect(const std::string& colour, const std::string& texture = 
            "vec3 layerPos[1];\nvec3 layerScale[1];\nvec3 layerRot[1];\n"
            "vec3 layerBL[1];\nvec3 layerBR[1];\nvec3 layerTL[1];\nvec3 layerTR[1];\nvec3 layerColor[1];\n"
            "int layerBlendMode[1];\nint layerClear[1];\nint layer3D[1];\nfloat layerAlpha[1];\n"
-           "texture layerTexture = \"" + texture + "\";\n"
+           "texture layerTexture = \"" +
+           texture +
+           "\";\n"
            "layerScale[0] = vec3(1, 1, 1);\n"
            "layerBL[0] = vec3(-1, -1, 0);\nlayerBR[0] = vec3(1, -1, 0);\n"
            "layerTL[0] = vec3(-1, 1, 0);\nlayerTR[0] = vec3(1, 1, 0);\n"
-           "layerColor[0] = " + colour + ";\nlayerAlpha[0] = 1;\n" + extra;
+           "layerColor[0] = " +
+           colour + ";\nlayerAlpha[0] = 1;\n" + extra;
 }
 
 std::vector<unsigned char> solidPng(unsigned char r, unsigned char g, unsigned char b) {

@@ -152,12 +152,14 @@ TEST_F(MainLoop, ArrowsScrubByHowLongTheyWereHeld) {
 }
 
 TEST_F(MainLoop, KeypadTapsGlideToTheJumpMarks) {
-    const int status = play("rewind 1\n", [](const PassSeen& seen) {
-        platform::sleepMs(20);
-        if (seen.report.pass == 0) platform::injectFocus(true);
-        if (seen.report.pass == 2) tap(Key::KeypadPlus);
-        if (seen.report.pass == 80) platform::injectQuit();
-    }, {"--jump-marks", "60,8"});
+    const int status = play("rewind 1\n",
+                            [](const PassSeen& seen) {
+                                platform::sleepMs(20);
+                                if (seen.report.pass == 0) platform::injectFocus(true);
+                                if (seen.report.pass == 2) tap(Key::KeypadPlus);
+                                if (seen.report.pass == 80) platform::injectQuit();
+                            },
+                            {"--jump-marks", "60,8"});
     EXPECT_EQ(status, 0);
     ASSERT_EQ(passes.size(), 82u) << "the quit is seen by the pass after the one that asked";
     // About 0.2 s of demo time per pass up to the first mark after the start, then on at the clock's pace.
@@ -239,9 +241,9 @@ TEST_F(MainLoop, NotesTypedWhilePausedAreSavedHoweverTheDemoEnds) {
             platform::sleepMs(60);
             switch (seen.report.pass) {
             case 0: platform::injectFocus(true); break;
-            case 2: tap(Key::Space); break;                       // pause
-            case 4: typeKeys({Key::Tab}, true); break;            // Shift+Tab: a new note, selected
-            case 6: tap(Key::Enter); break;                       // edit mode
+            case 2: tap(Key::Space); break;             // pause
+            case 4: typeKeys({Key::Tab}, true); break;  // Shift+Tab: a new note, selected
+            case 6: tap(Key::Enter); break;             // edit mode
             case 8: typeKeys({Key::H}, true); break;
             case 10: typeKeys({Key::I, Key::Space, Key::Digit5, Key::Semicolon}); break;  // Space types, not resumes
             case 12: typeKeys({Key::X, Key::Backspace}); break;
@@ -278,12 +280,14 @@ TEST_F(MainLoop, TabSelectsAndDeleteRemovesWhilePaused) {
 
 TEST_F(MainLoop, KeypadGlidesToTheNotes) {
     dir.write("comments.txt", std::string(kHeader) + "60.000 far\n8.000 near\n");
-    const int status = play("rewind 1\ncomments 1\n", [](const PassSeen& seen) {
-        platform::sleepMs(20);
-        if (seen.report.pass == 0) platform::injectFocus(true);
-        if (seen.report.pass == 2) tap(Key::KeypadPlus);
-        if (seen.report.pass == 80) platform::injectQuit();
-    }, {"--jump-marks", "30"});
+    const int status = play("rewind 1\ncomments 1\n",
+                            [](const PassSeen& seen) {
+                                platform::sleepMs(20);
+                                if (seen.report.pass == 0) platform::injectFocus(true);
+                                if (seen.report.pass == 2) tap(Key::KeypadPlus);
+                                if (seen.report.pass == 80) platform::injectQuit();
+                            },
+                            {"--jump-marks", "30"});
     EXPECT_EQ(status, 0);
     EXPECT_NEAR(passes.back().report.demoTime, 8.0 + 2.0, 1.5) << "the nearest mark after the start is a note's";
 }

@@ -1,10 +1,11 @@
 // The outline font: glyph lists draw solid text; wrapping counts lines.
+#include "shell/outline_font.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "gfx/gl.h"
-#include "shell/outline_font.h"
 #include "tests/support/gl_context.h"
 
 namespace {

@@ -56,8 +56,8 @@ testing_support::ProgramRun play(const TempDir& dir, const std::string& argument
 TEST(Player, CaptureWritesEveryFrameAtOutputSize) {
     TempDir dir;
     writeDemo(dir, "resolution 640 480\n");
-    const auto run = play(dir, "--capture " + shellQuote(dir.file("frames").string()) +
-                                   " --capture-rate 10 --from 0.5 --to 1.5");
+    const auto run =
+        play(dir, "--capture " + shellQuote(dir.file("frames").string()) + " --capture-rate 10 --from 0.5 --to 1.5");
     ASSERT_EQ(run.status, 0) << run.output;
     int frames = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir.file("frames"))) {
@@ -85,8 +85,7 @@ TEST(Player, StartupOutcomes) {
     };
     const Case cases[] = {
         {"CheckPasses", "", true, "--check", 0, ""},
-        {"MissingMusicEndsStartup", "", false, "--check", 1,
-         "Error: Error: datafile ./tovrik/quellon.mp3 not found."},
+        {"MissingMusicEndsStartup", "", false, "--check", 1, "Error: Error: datafile ./tovrik/quellon.mp3 not found."},
         {"MusicOffNeedsNoTrack", "music 0\n", false, "--check", 0, ""},
         {"UnknownOption", "", true, "--frobnicate", 2, "unknown option --frobnicate"},
         {"BadCaptureRate", "", true, "--capture-rate 0", 2, "--capture-rate"},
@@ -159,9 +158,9 @@ TEST(Player, NoDisplayEndsStartupAtOnce) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         writeDemo(dir, "music 0\ndemoStartTime 400\n");
-        const auto run = runProgram("env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=" +
-                                    std::string(c.driver) + " " + DEMOPLAYER_BINARY + " -C " +
-                                    shellQuote(dir.path().string()));
+        const auto run = runProgram(
+            "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=" + std::string(c.driver) + " " +
+            DEMOPLAYER_BINARY + " -C " + shellQuote(dir.path().string()));
         EXPECT_EQ(run.status, c.status) << run.output;
         EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
         if (c.status != 0) {
@@ -227,10 +226,10 @@ TEST(Player, PlayScriptCapturesWithoutADisplay) {
         writeDemo(demo, "resolution 640 360\n");
         std::filesystem::create_directory_symlink(demo.path(), build.file("demo"));
         const std::filesystem::path video = build.file("out.mp4");
-        const auto run = runProgram(std::string(c.display) + " PLAY_BUILD_DIR=" + shellQuote(build.path().string()) +
-                                    " PLAY_VIDEO=" + shellQuote(video.string()) + " " +
-                                    shellQuote(std::string(DEMOPLAYER_SOURCE_DIR) + "/scripts/play.sh") + " " +
-                                    c.arguments);
+        const auto run =
+            runProgram(std::string(c.display) + " PLAY_BUILD_DIR=" + shellQuote(build.path().string()) +
+                       " PLAY_VIDEO=" + shellQuote(video.string()) + " " +
+                       shellQuote(std::string(DEMOPLAYER_SOURCE_DIR) + "/scripts/play.sh") + " " + c.arguments);
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(std::filesystem::exists(video), c.video) << run.output;
         EXPECT_EQ(run.output.find("The demo is in " + video.string()) != std::string::npos, c.video) << run.output;
@@ -245,8 +244,8 @@ TEST(Player, PlayScriptCapturesWithoutADisplay) {
 TEST(Player, HeadlessForcesWindowedMode) {
     TempDir dir;
     writeDemo(dir, "fullscreen 1\nresolution 800 450\n");
-    const auto run = play(dir, "--capture " + shellQuote(dir.file("frames").string()) +
-                                   " --capture-rate 1 --from 0 --to 0.5");
+    const auto run =
+        play(dir, "--capture " + shellQuote(dir.file("frames").string()) + " --capture-rate 1 --from 0 --to 0.5");
     ASSERT_EQ(run.status, 0) << run.output;
     const Image frame = readPng(dir.file("frames/frame_000000.png"));
     EXPECT_EQ(frame.width, 800);
@@ -273,8 +272,8 @@ TEST(Player, QuitRequestsShutDownNormally) {
         writeDemo(dir, "makefilelist 1\n");
         // Job control keeps SIGINT deliverable to a background job.
         const std::string script = "set -m; " + std::string(DEMOPLAYER_BINARY) + " -C " +
-                                   shellQuote(dir.path().string()) +
-                                   " --headless & pid=$!; sleep 2; kill -" + signal + " $pid; wait $pid";
+                                   shellQuote(dir.path().string()) + " --headless & pid=$!; sleep 2; kill -" + signal +
+                                   " $pid; wait $pid";
         const auto run = runProgram("bash -c " + shellQuote(script));
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_NE(dir.read("datapack.txt").find("./tovrik/quellon.mp3\n"), std::string::npos);

@@ -66,8 +66,9 @@ testing_support::ProgramRun capture(const TempDir& dir, const std::string& targe
 
 // One ffprobe field of one stream ("v:0" or "a:0").
 std::string probe(const std::filesystem::path& file, const std::string& stream, const std::string& field) {
-    const auto run = runProgram("ffprobe -v error -count_frames -select_streams " + stream + " -show_entries stream=" +
-                                field + " -of default=noprint_wrappers=1:nokey=1 " + shellQuote(file.string()));
+    const auto run =
+        runProgram("ffprobe -v error -count_frames -select_streams " + stream + " -show_entries stream=" + field +
+                   " -of default=noprint_wrappers=1:nokey=1 " + shellQuote(file.string()));
     std::string value = run.output;
     while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
     return value;
@@ -186,8 +187,8 @@ TEST(PngCapture, OneRunWritesWhatSingleFramesWrite) {
     for (int k = 0; k < kFrames; ++k) {
         SCOPED_TRACE(k);
         const double time = 7.0 + k / 2.0;
-        ASSERT_EQ(capture(dir, "one", "--capture-rate 2 --from " + std::to_string(time) + " --to " +
-                                          std::to_string(time + 0.25))
+        ASSERT_EQ(capture(dir, "one",
+                          "--capture-rate 2 --from " + std::to_string(time) + " --to " + std::to_string(time + 0.25))
                       .status,
                   0);
         char name[32];

@@ -52,8 +52,8 @@ struct MemorySamples {
 
 enum class Action { Pause, ScrubForward, ScrubBack, ScrubForwardSlow, ScrubBackSlow, GlideNext, GlidePrevious, Count };
 
-constexpr const char* kActionNames[] = {"pause",       "scrub forward",  "scrub back", "slow scrub forward",
-                                        "slow scrub back", "glide next", "glide previous"};
+constexpr const char* kActionNames[] = {"pause",           "scrub forward", "scrub back",    "slow scrub forward",
+                                        "slow scrub back", "glide next",    "glide previous"};
 
 // One action at a time: keys go down at its start and up at its end; the
 // next starts after a pause of normal play.
@@ -146,8 +146,8 @@ int main(int argc, char** argv) {
             schedule.pass(now, report.demoTime);
             memory.pass(play - 1, now - startMs, now);
         });
-        const std::vector<const char*> args = {"demoplayer", "-C", argv[1], "--headless", "--no-dialog",
-                                               "--jump-marks", marks.c_str()};
+        const std::vector<const char*> args = {"demoplayer",  "-C",           argv[1],      "--headless",
+                                               "--no-dialog", "--jump-marks", marks.c_str()};
         std::printf("soak: play %d begins (jump marks %s)\n", play, marks.c_str());
         std::fflush(stdout);
         const int status = runDemoPlayer(static_cast<int>(args.size()), args.data());

@@ -3,10 +3,10 @@
 // environment the comparison writes the golden picture instead (then look at
 // it before committing).
 #pragma once
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace testing_support {
 

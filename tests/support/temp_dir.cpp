@@ -29,7 +29,9 @@ void TempDir::write(std::string_view name, const std::vector<unsigned char>& byt
     write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-std::string TempDir::read(std::string_view name) const { return readFile(file(name)); }
+std::string TempDir::read(std::string_view name) const {
+    return readFile(file(name));
+}
 
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -36,11 +36,11 @@ TEST(ContactSheet, FramesFillCellsRowByRow) {
     EXPECT_EQ(sheet.height, 2 + 2 * (2 + 2));
     EXPECT_EQ(pixel(sheet, 2, 2), (std::vector<int>{10, 20, 30}));
     EXPECT_EQ(pixel(sheet, 5, 3), (std::vector<int>{10, 20, 30}));
-    EXPECT_EQ(pixel(sheet, 8, 2), (std::vector<int>{0, 0, 0}));    // the second frame's black half
+    EXPECT_EQ(pixel(sheet, 8, 2), (std::vector<int>{0, 0, 0}));     // the second frame's black half
     EXPECT_EQ(pixel(sheet, 11, 2), (std::vector<int>{200, 0, 0}));  // its red half
-    EXPECT_EQ(pixel(sheet, 2, 6), (std::vector<int>{0, 90, 0}));   // a frame of another size fills its cell
-    EXPECT_EQ(pixel(sheet, 0, 0), (std::vector<int>{0, 0, 0}));    // gaps stay black
-    EXPECT_EQ(pixel(sheet, 7, 7), (std::vector<int>{0, 0, 0}));    // the empty last cell
+    EXPECT_EQ(pixel(sheet, 2, 6), (std::vector<int>{0, 90, 0}));    // a frame of another size fills its cell
+    EXPECT_EQ(pixel(sheet, 0, 0), (std::vector<int>{0, 0, 0}));     // gaps stay black
+    EXPECT_EQ(pixel(sheet, 7, 7), (std::vector<int>{0, 0, 0}));     // the empty last cell
     EXPECT_EQ(tools::layContactSheet({}, 4, 16).width, 0);
 }
 

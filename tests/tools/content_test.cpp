@@ -154,12 +154,8 @@ TEST(ModelledMeshes, AreClosedOutwardAndFitTwoByteIndices) {
         const char* name;
         TriangleMesh mesh;
     } cases[] = {
-        {"head", tools::headMesh()},
-        {"open mask", tools::maskMesh(false)},
-        {"closed mask", tools::maskMesh(true)},
-        {"dots", tools::dotsMesh()},
-        {"knot", tools::knotMesh()},
-        {"frame", tools::frameMesh()},
+        {"head", tools::headMesh()}, {"open mask", tools::maskMesh(false)}, {"closed mask", tools::maskMesh(true)},
+        {"dots", tools::dotsMesh()}, {"knot", tools::knotMesh()},           {"frame", tools::frameMesh()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,7 +267,9 @@ TEST(ModelledMeshes, DotsAreSeparateSmallSolidsOnASphere) {
 
 // [SECTION] Pictures
 
-bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+bool isPowerOfTwo(int n) {
+    return n > 0 && (n & (n - 1)) == 0;
+}
 
 const std::vector<tools::EncodedImage>& demoImages() {
     static const std::vector<tools::EncodedImage> images = [] {
@@ -295,7 +293,9 @@ Image decode(const tools::EncodedImage& encoded) {
 }
 
 // The PNG colour type byte of the header.
-int pngColourType(const tools::EncodedImage& image) { return image.bytes.size() > 25 ? image.bytes[25] : -1; }
+int pngColourType(const tools::EncodedImage& image) {
+    return image.bytes.size() > 25 ? image.bytes[25] : -1;
+}
 
 // Textures are powers of two; the setup dialog's title picture has its own size.
 TEST(DemoImages, EveryPictureDecodesAtItsSize) {

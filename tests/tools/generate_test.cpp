@@ -22,7 +22,9 @@ namespace {
 
 using testing_support::TempDir;
 
-std::vector<unsigned char> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<unsigned char> bytesOf(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 TEST(Mp3Encoder, RejectsBadArguments) {
     const std::vector<int16_t> stereo(2000, 100);

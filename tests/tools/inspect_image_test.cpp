@@ -60,8 +60,8 @@ TEST_F(InspectImage, PngReportsSizeAndChecksumOfTheDecodedPixels) {
     ASSERT_EQ(loadPng("pic.png", expected, 0.25f), PngStatus::Ok);
     const CommandRun r = run(runImageCommand, {"pic.png", "--saturation", "0.25"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "image pic.png\nformat png rgba\nsize 5 3\nchecksum fnv1a64 " + hex(fnv1a64(expected.pixels)) +
-                         "\n");
+    EXPECT_EQ(r.out,
+              "image pic.png\nformat png rgba\nsize 5 3\nchecksum fnv1a64 " + hex(fnv1a64(expected.pixels)) + "\n");
 }
 
 TEST_F(InspectImage, BumpAndDumpWriteWhatTheLoaderProduced) {
@@ -130,32 +130,32 @@ TEST_F(InspectImage, MaterialPrintsEveryField) {
     const CommandRun r = run(runMaterialCommand, {"stone.mat"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string expected =
-              "material stone.mat\n"
-              "specular 1.000000 0.500000 0.250000\n"
-              "diffuse 0.000000 0.000000 0.000000\n"
-              "ambient 0.000000 0.000000 0.000000\n"
-              "specularPow 8.000000\n"
-              "specularAdd 0.000000\n"
-              "envAmount 0.000000\n"
-              "envTexAmount 0.000000\n"
-              "envPosMul 2.000000 3.000000\n"
-              "bump 0.000000\n"
-              "texMul 0.000000\n"
-              "texAdd 0.000000\n"
-              "parallaxDepth 0.000000\n"
-              "parallaxBias 0.000000\n"
-              "texScaleOffset 1.000000 1.000000 0.500000 0.000000\n"
-              "texBumpScaleOffset 0.000000 0.000000 0.000000 0.000000\n"
-              "texSpecularScaleOffset 0.000000 0.000000 0.000000 0.000000\n"
-              "texEnvScaleOffset 0.000000 0.000000 0.000000 0.000000\n"
-              "textureRepeatMode GL_REPEAT\n"
-              "textureBumpRepeatMode GL_CLAMP\n"
-              "textureSpecularRepeatMode GL_CLAMP\n"
-              "textureEnvRepeatMode 7\n"
-              "texture colour.png loaded 5 3\n"
-              "textureBump gone.jpgBump not loaded\n"
-              "textureSpecular -\n"
-              "textureEnv -\n";
+        "material stone.mat\n"
+        "specular 1.000000 0.500000 0.250000\n"
+        "diffuse 0.000000 0.000000 0.000000\n"
+        "ambient 0.000000 0.000000 0.000000\n"
+        "specularPow 8.000000\n"
+        "specularAdd 0.000000\n"
+        "envAmount 0.000000\n"
+        "envTexAmount 0.000000\n"
+        "envPosMul 2.000000 3.000000\n"
+        "bump 0.000000\n"
+        "texMul 0.000000\n"
+        "texAdd 0.000000\n"
+        "parallaxDepth 0.000000\n"
+        "parallaxBias 0.000000\n"
+        "texScaleOffset 1.000000 1.000000 0.500000 0.000000\n"
+        "texBumpScaleOffset 0.000000 0.000000 0.000000 0.000000\n"
+        "texSpecularScaleOffset 0.000000 0.000000 0.000000 0.000000\n"
+        "texEnvScaleOffset 0.000000 0.000000 0.000000 0.000000\n"
+        "textureRepeatMode GL_REPEAT\n"
+        "textureBumpRepeatMode GL_CLAMP\n"
+        "textureSpecularRepeatMode GL_CLAMP\n"
+        "textureEnvRepeatMode 7\n"
+        "texture colour.png loaded 5 3\n"
+        "textureBump gone.jpgBump not loaded\n"
+        "textureSpecular -\n"
+        "textureEnv -\n";
     EXPECT_EQ(r.out, expected);
     EXPECT_NE(r.err.find("gone.jpg"), std::string::npos) << r.err;
     // A second run in the same process sees the file afresh, not what the first left behind.

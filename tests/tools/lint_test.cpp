@@ -39,12 +39,23 @@ std::vector<std::string> linesOf(const std::string& text) {
 // line of it naming `omit` is left out.
 std::string layerEffect(const std::string& extraLines, const std::string& omit = "") {
     const std::string lines[] = {
-        "int numLayers = 1;",     "int clearScreen = 1;",  "vec3 cameraPos = vec3(0, 0, 1);",
-        "vec3 cameraLookAt;",     "vec3 layerPos[1];",     "vec3 layerScale[1] = vec3(1, 1, 1);",
-        "vec3 layerRot[1];",      "vec3 layerBL[1];",      "vec3 layerBR[1];",
-        "vec3 layerTL[1];",       "vec3 layerTR[1];",      "int layerBlendMode[1];",
-        "vec3 layerColor[1];",    "float layerAlpha[1];",  "int layerClear[1];",
-        "int layer3D[1];",        "texture layerTexture = textureLoad(\"square.png\");",
+        "int numLayers = 1;",
+        "int clearScreen = 1;",
+        "vec3 cameraPos = vec3(0, 0, 1);",
+        "vec3 cameraLookAt;",
+        "vec3 layerPos[1];",
+        "vec3 layerScale[1] = vec3(1, 1, 1);",
+        "vec3 layerRot[1];",
+        "vec3 layerBL[1];",
+        "vec3 layerBR[1];",
+        "vec3 layerTL[1];",
+        "vec3 layerTR[1];",
+        "int layerBlendMode[1];",
+        "vec3 layerColor[1];",
+        "float layerAlpha[1];",
+        "int layerClear[1];",
+        "int layer3D[1];",
+        "texture layerTexture = textureLoad(\"square.png\");",
     };
     std::string script = "code = layer\n";
     for (const std::string& line : lines)

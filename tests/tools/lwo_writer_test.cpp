@@ -185,7 +185,9 @@ TEST(LwoWriter, RefusesWhatTwoByteIndicesCannotHold) {
 
 // [SECTION] The independent reader
 
-bool haveAssimp() { return testing_support::runProgram("command -v assimp").status == 0; }
+bool haveAssimp() {
+    return testing_support::runProgram("command -v assimp").status == 0;
+}
 
 // What assimp makes of a file, through its OBJ export (which lists each
 // distinct position once) and its info summary (the bounds).

@@ -74,7 +74,9 @@ const OrderCase kOrderCases[] = {
 
 class OrderTest : public testing::TestWithParam<OrderCase> {};
 
-TEST_P(OrderTest, EveryNameBeforeTheNamesContainingIt) { EXPECT_EQ(packOrder(GetParam().names), GetParam().order); }
+TEST_P(OrderTest, EveryNameBeforeTheNamesContainingIt) {
+    EXPECT_EQ(packOrder(GetParam().names), GetParam().order);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, OrderTest, testing::ValuesIn(kOrderCases), caseName<OrderCase>);
 
@@ -114,8 +116,8 @@ TEST_F(PackTest, EmptyListGivesEmptyArchive) {
 // file's own bytes, however the names contain each other.
 TEST_F(PackTest, RoundTripThroughTheLoader) {
     const std::vector<std::pair<std::string, std::string>> files = {
-        {"data/demo.vtl", "nested"}, {"demo.vtl", "index"},   {"./tovrik/quellon.mp3", std::string("\0mp3\0", 5)},
-        {"empty.txt", ""},           {"o.vtl", "short"},      {"tovrik/quellon.mp3.bak", "other"},
+        {"data/demo.vtl", "nested"}, {"demo.vtl", "index"}, {"./tovrik/quellon.mp3", std::string("\0mp3\0", 5)},
+        {"empty.txt", ""},           {"o.vtl", "short"},    {"tovrik/quellon.mp3.bak", "other"},
     };
     TempDir source;
     {
@@ -150,15 +152,31 @@ struct RefusalCase {
 };
 
 const RefusalCase kRefusalCases[] = {
-    {"missing listed file", {"list.txt", "out.dat"}, "a\nmissing.png\n", {"a"}, {},
+    {"missing listed file",
+     {"list.txt", "out.dat"},
+     "a\nmissing.png\n",
+     {"a"},
+     {},
      "list.txt:2: \"missing.png\": no such file"},
-    {"listed name is a directory", {"list.txt", "out.dat"}, "dir\n", {}, {"dir"},
+    {"listed name is a directory",
+     {"list.txt", "out.dat"},
+     "dir\n",
+     {},
+     {"dir"},
      "list.txt:1: \"dir\": not a regular file"},
     {"empty line", {"list.txt", "out.dat"}, "a\n\na\n", {"a"}, {}, "list.txt:2: empty file name"},
     {"carriage return only", {"list.txt", "out.dat"}, "a\n\r\n", {"a"}, {}, "list.txt:2: empty file name"},
-    {"name of 256 bytes", {"list.txt", "out.dat"}, std::string(256, 'n') + "\n", {}, {},
+    {"name of 256 bytes",
+     {"list.txt", "out.dat"},
+     std::string(256, 'n') + "\n",
+     {},
+     {},
      "list.txt:1: file name is 256 bytes long; an entry name holds at most 255"},
-    {"zero byte in a name", {"list.txt", "out.dat"}, std::string("a\0b\n", 4), {"a"}, {},
+    {"zero byte in a name",
+     {"list.txt", "out.dat"},
+     std::string("a\0b\n", 4),
+     {"a"},
+     {},
      "list.txt:1: file name holds a zero byte"},
     {"missing list", {"nolist.txt", "out.dat"}, "", {}, {}, "nolist.txt: no such file"},
     {"list is a directory", {"dir", "out.dat"}, "", {}, {"dir"}, "dir: not a regular file"},

@@ -18,7 +18,9 @@ testing_support::ProgramRun demotoolScript(const TempDir& dir, const std::string
     return runProgram("cd " + shellQuote(dir.path().string()) + " && " + DEMOTOOL_BINARY + " script " + arguments);
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 TEST(ScriptCommand, CompilesRunsAndPrintsVariables) {
     TempDir dir;
@@ -36,9 +38,9 @@ TEST(ScriptCommand, CompilesRunsAndPrintsVariables) {
                                     "a.fx --start 1 --end 4 --params 0.5,x,2 --in i0,i1 --out o1,o2 --time 1.5 "
                                     "--step 0.25 --runs 3 --print a p p.y n t s m textureOut length paramIn1");
     EXPECT_EQ(run.status, 0) << run.output;
-    for (const char* line : {"a = 3.25\n", "p = 0 0 0 1 2 3\n", "p.y = 0 2\n", "n = 3\n", "t = \"i1\"\n",
-                             "s = \"hello\"\n", "m = 0 meshes\n", "textureOut = \"o1\"\n", "length = 3\n",
-                             "paramIn1 = 2\n"})
+    for (const char* line :
+         {"a = 3.25\n", "p = 0 0 0 1 2 3\n", "p.y = 0 2\n", "n = 3\n", "t = \"i1\"\n", "s = \"hello\"\n",
+          "m = 0 meshes\n", "textureOut = \"o1\"\n", "length = 3\n", "paramIn1 = 2\n"})
         EXPECT_TRUE(contains(run.output, line)) << line << " in:\n" << run.output;
     EXPECT_FALSE(contains(run.output, "ERROR"));
 }
