@@ -30,7 +30,7 @@ inline constexpr const char* kFramebufferUnsupportedText = "GL framebuffer forma
 // leaves framebuffer 0 bound. When the driver answers
 // GL_FRAMEBUFFER_UNSUPPORTED_EXT for either, shows the message above with
 // the error icon and ends the process fatally (platform::endProcessFatally:
-// status 255, the classic -1). Other incomplete states go to the debug log.
+// status 255). Other incomplete states go to the debug log.
 // Needs a current context and fetched entry points.
 void createRenderTargets();
 

@@ -47,7 +47,7 @@ void showMessageOnStderr(const std::string& caption, const std::string& text);
 
 // [SECTION] Fatal end
 
-// Exit status after a fatal data or GL error (the classic -1).
+// Exit status after a fatal data or GL error (-1 as an 8-bit status).
 inline constexpr int kFatalExitStatus = 255;
 
 // Ends the process with kFatalExitStatus; the message has been shown. While

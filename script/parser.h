@@ -158,7 +158,7 @@ inline constexpr const char* kUnexpectedSectionEndMessage =
     "Error on line %d, col %d:\n%s\n\nUnexpected sub-section ending.";
 // Appended, with the effect name, to every parse error of a named program.
 inline constexpr const char* kEffectFileSuffix = "\n\nEffect file: ";
-// Beyond the classic set: inputs that would otherwise crash or misbehave.
+// Added for inputs that would otherwise crash or misbehave.
 inline constexpr const char* kUnexpectedSectionOpenMessage =
     "Error on line %d, col %d:\n%s\n\nUnexpected sub-section opening.";
 inline constexpr const char* kArraySizeMessage = "Error on line %d, col %d:\n%s\n\nArray size %s out of range.";

@@ -1,4 +1,4 @@
-// The player's command line. Besides the two classic switches, which are found
+// The player's command line. Besides the two viewer switches, which are found
 // by substring anywhere in the command-line text ("-window", "-fps"), the
 // player takes options for developers and automation; none of them contains
 // either switch text.
