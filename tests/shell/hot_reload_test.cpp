@@ -19,6 +19,7 @@
 #include "platform/message.h"
 #include "platform/music.h"
 #include "shell/demo_player.h"
+#include "tests/shell/in_process_player.h"
 #include "tests/support/archive_bytes.h"
 #include "tests/support/demo_dir.h"
 #include "tests/support/png_file.h"
@@ -133,11 +134,8 @@ protected:
             // A runaway run (a reload never seen) ends instead of hanging.
             if (!step(seen) || report.pass > 400) platform::injectQuit();
         });
-        std::vector<std::string> args = {"demoplayer", "-C", dir.path().string(), "--headless"};
-        args.insert(args.end(), arguments.begin(), arguments.end());
-        std::vector<const char*> argv;
-        for (const std::string& arg : args) argv.push_back(arg.c_str());
-        const int status = runDemoPlayer(static_cast<int>(argv.size()), argv.data());
+        arguments.insert(arguments.begin(), "--headless");
+        const int status = testing_support::playInProcess(dir.path(), arguments);
         setPassHook({});
         return status;
     }

@@ -19,6 +19,7 @@
 #include "platform/window.h"
 #include "shell/demo_config.h"
 #include "shell/demo_player.h"
+#include "tests/shell/in_process_player.h"
 #include "tests/support/demo_dir.h"
 #include "tests/support/temp_dir.h"
 #include "tools/mp3_encoder.h"
@@ -81,11 +82,7 @@ protected:
             }
             platform::injectQuit();
         });
-        std::vector<std::string> args = {"demoplayer", "-C", dir.path().string()};
-        args.insert(args.end(), arguments.begin(), arguments.end());
-        std::vector<const char*> argv;
-        for (const std::string& arg : args) argv.push_back(arg.c_str());
-        run.status = runDemoPlayer(static_cast<int>(argv.size()), argv.data());
+        run.status = testing_support::playInProcess(dir.path(), arguments);
         setDialogFrameHook({});
         setPassHook({});
         return run;
