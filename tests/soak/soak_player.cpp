@@ -25,6 +25,9 @@ namespace {
 using platform::Key;
 
 constexpr uint32_t kSampleEveryMs = 2000;
+// Glides and scrubs back could keep a play from its end for long; after this
+// the demo plays on undisturbed to its end.
+constexpr uint32_t kActionsForMs = 8 * 60 * 1000;
 constexpr double kAllowedGrowthMb = 16.0;
 
 double residentMb() {
@@ -59,13 +62,14 @@ constexpr const char* kActionNames[] = {"pause",           "scrub forward", "scr
 // next starts after a pause of normal play.
 struct Schedule {
     std::mt19937 random;
+    uint32_t lastStartMs = 0;  // no action begins after this
     uint32_t nextStartMs = 0;
     uint32_t actionEndMs = 0;
     Action action = Action::Count;
 
     void pass(uint32_t now, float demoTime) {
         if (action != Action::Count && now >= actionEndMs) release();
-        if (action == Action::Count && now >= nextStartMs) begin(now, demoTime);
+        if (action == Action::Count && now >= nextStartMs && now < lastStartMs) begin(now, demoTime);
     }
 
     void begin(uint32_t now, float demoTime) {
@@ -138,9 +142,9 @@ int main(int argc, char** argv) {
     int worst = 0;
     MemorySamples memory;
     for (int play = 1; play <= 2; ++play) {
-        Schedule schedule{std::mt19937(seed + static_cast<unsigned>(play))};
-        const std::string marks = randomJumpMarks(schedule.random);
         const uint32_t startMs = platform::ticksMs();
+        Schedule schedule{std::mt19937(seed + static_cast<unsigned>(play)), startMs + kActionsForMs};
+        const std::string marks = randomJumpMarks(schedule.random);
         setPassHook([&](const PassReport& report) {
             const uint32_t now = platform::ticksMs();
             schedule.pass(now, report.demoTime);
