@@ -29,5 +29,7 @@ function(demoplayer_test_suite name dir)
   # Parameterised cases carry names of their own; without NO_PRETTY_VALUES the
   # printed parameter (often a raw byte dump) would be glued onto each name.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300
-    ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+    # The programs the tests run write nothing the tests do not expect, even
+    # when the leak checker used a suppression.
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
 endfunction()
