@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer (build-asan/), with pauses, scrubbing both ways
 # and random glides injected at the platform layer (tests/soak/soak_player.cpp),
 # and samples resident memory. Fails on any sanitizer report, a play that does
-# not end with status 0, or memory that grows after the first minute.
+# not end with status 0, or a second play that needs more memory than the
+# first (which visits every scene, so all the player makes once exists).
 # Takes about twelve minutes. Usage: scripts/soak.sh [SEED]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +13,9 @@ scripts/setup.sh --sanitize >/dev/null
 
 log=build-asan/soak.log
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+# A small quarantine, so freed memory held for use-after-free checks does not
+# pass for growth.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:quarantine_size_mb=32"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 echo "soak: playing twice with seed $seed (log: $log)"

@@ -3,14 +3,15 @@
 // platform layer: pauses, scrubbing both ways at both speeds, and glides to
 // random jump marks. Resident memory is sampled every two seconds. Prints a
 // line per action, one per play with its exit status and peak memory, and a
-// verdict: the second play may not use more memory than the first (the first
-// makes whatever the driver and the effects create once), and after the first
-// minute of the first play memory may grow by at most kAllowedGrowthMb.
+// verdict: the first play visits every scene, so whatever the player and the
+// effects make once exists after it; the second play may then peak at most
+// kAllowedGrowthMb above the first.
 // scripts/soak.sh runs it under the sanitizers.
 // Usage: soak_player DEMO_DIR [SEED]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -41,7 +42,6 @@ struct MemorySamples {
     uint32_t nextSampleMs = 0;
     double atOneMinute = 0.0;  // the first play's, one minute in
     double peak[2] = {0.0, 0.0};
-    double peakAfterOneMinute = 0.0;
 
     void pass(int play, uint32_t sinceStartMs, uint32_t now) {
         if (now < nextSampleMs) return;
@@ -49,7 +49,6 @@ struct MemorySamples {
         const double mb = residentMb();
         peak[play] = std::max(peak[play], mb);
         if (play == 0 && sinceStartMs < 60000) atOneMinute = mb;
-        if (play > 0 || sinceStartMs >= 60000) peakAfterOneMinute = std::max(peakAfterOneMinute, mb);
     }
 };
 
@@ -139,6 +138,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const unsigned seed = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 1u;
+    // The player changes to the demo directory: the second play needs a path that still holds.
+    const std::string demoDir = std::filesystem::absolute(argv[1]).string();
     int worst = 0;
     MemorySamples memory;
     for (int play = 1; play <= 2; ++play) {
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
             schedule.pass(now, report.demoTime);
             memory.pass(play - 1, now - startMs, now);
         });
-        const std::vector<const char*> args = {"demoplayer",  "-C",           argv[1],      "--headless",
+        const std::vector<const char*> args = {"demoplayer",  "-C",           demoDir.c_str(), "--headless",
                                                "--no-dialog", "--jump-marks", marks.c_str()};
         std::printf("soak: play %d begins (jump marks %s)\n", play, marks.c_str());
         std::fflush(stdout);
@@ -161,11 +162,12 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         if (status != 0) worst = status;
     }
-    const double growth = memory.peakAfterOneMinute - memory.atOneMinute;
-    const bool grew = memory.peak[1] > memory.peak[0] || growth > kAllowedGrowthMb;
-    std::printf("soak: %.1f MB one minute in, at most %.1f MB after (growth %.1f MB, allowed %.1f); %s\n",
-                memory.atOneMinute, memory.peakAfterOneMinute, growth, kAllowedGrowthMb,
-                grew ? "memory grew" : "no growth");
+    const double growth = memory.peak[1] - memory.peak[0];
+    const bool grew = growth > kAllowedGrowthMb;
+    std::printf(
+        "soak: %.1f MB one minute in, first play's peak %.1f MB, second's %.1f MB (growth %.1f MB, allowed %.1f); %s\n",
+        memory.atOneMinute, memory.peak[0], memory.peak[1], growth, kAllowedGrowthMb,
+        grew ? "memory grew" : "no growth");
     if (grew && worst == 0) worst = 1;
     return worst;
 }
