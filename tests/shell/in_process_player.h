@@ -2,9 +2,11 @@
 // drive its main loop through setPassHook and injected input.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/input.h"
 #include "shell/demo_player.h"
 
 namespace testing_support {
@@ -17,5 +19,20 @@ inline int playInProcess(const std::filesystem::path& dir, const std::vector<std
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     return runDemoPlayer(static_cast<int>(argv.size()), argv.data());
 }
+
+// The three ways a viewer ends a run: Escape, closing the window, a quit request.
+struct EndRequest {
+    const char* name;
+    std::function<void()> end;
+};
+inline const EndRequest kEndRequests[] = {
+    {"Escape",
+     [] {
+         platform::injectKey(platform::Key::Escape, true);
+         platform::injectKey(platform::Key::Escape, false);
+     }},
+    {"close", [] { platform::injectWindowClose(); }},
+    {"quit", [] { platform::injectQuit(); }},
+};
 
 }  // namespace testing_support

@@ -221,16 +221,7 @@ void typeKeys(std::initializer_list<Key> keys, bool shift = false) {
 constexpr const char* kHeader = "# comments saved with build-revision 1759\n";
 
 TEST_F(MainLoop, NotesTypedWhilePausedAreSavedHoweverTheDemoEnds) {
-    struct Case {
-        const char* name;
-        std::function<void()> end;
-    };
-    const Case cases[] = {
-        {"Escape", [] { tap(Key::Escape); }},
-        {"close", [] { platform::injectWindowClose(); }},
-        {"quit", [] { platform::injectQuit(); }},
-    };
-    for (const Case& c : cases) {
+    for (const testing_support::EndRequest& c : testing_support::kEndRequests) {
         SCOPED_TRACE(c.name);
         passes.clear();
         dir.write("comments.txt", std::string(kHeader) + "1.000 kept\n");

@@ -98,16 +98,7 @@ protected:
 };
 
 TEST_F(SetupDialog, EndingItLeavesBeforeAnyDemoWindow) {
-    struct Case {
-        const char* name;
-        std::function<void()> end;
-    };
-    const Case cases[] = {
-        {"Escape", [] { tap(Key::Escape); }},
-        {"close", [] { platform::injectWindowClose(); }},
-        {"quit", [] { platform::injectQuit(); }},
-    };
-    for (const Case& c : cases) {
+    for (const testing_support::EndRequest& c : testing_support::kEndRequests) {
         SCOPED_TRACE(c.name);
         const DialogRun run = play([&](int frame) {
             if (frame == 2) c.end();
