@@ -1,5 +1,6 @@
 #include "effects/layer.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -35,22 +36,26 @@ bool viewportIsRenderSize() {
            viewport[3] == g_renderGeometry.renderHeight;
 }
 
-// True when the quad (corners in drawing order), drawn with the current
-// matrices into a width x height viewport, covers every pixel centre of it
-// with nothing able to drop a fragment: then clearing the target first
-// changes no pixel. Errs on the side of false.
-bool quadCoversViewport(const std::array<Vec3, 4>& corners, int width, int height) {
+// Nothing that can drop a fragment of a quad is on, beyond the quad's own edges.
+bool fragmentsPassUntested() {
     if (glIsEnabled(GL_CULL_FACE) || glIsEnabled(GL_ALPHA_TEST) || glIsEnabled(GL_STENCIL_TEST) ||
         glIsEnabled(GL_SCISSOR_TEST) || glIsEnabled(GL_CLIP_PLANE0))
         return false;
     GLint polygonMode[2] = {};
     glGetIntegerv(GL_POLYGON_MODE, polygonMode);
-    if (polygonMode[0] != GL_FILL || polygonMode[1] != GL_FILL) return false;
+    return polygonMode[0] == GL_FILL && polygonMode[1] == GL_FILL;
+}
+
+// The quad (corners in drawing order) through the current matrices, in
+// normalised device coordinates. False when a corner is not in front of the
+// eye: the quad then has no finite projection. `withinDepth`: every corner
+// lies between the depth planes, so nothing of the (planar) quad is clipped.
+bool projectQuad(const std::array<Vec3, 4>& corners, std::array<Vec2, 4>& screen, bool& withinDepth) {
     float modelview[16];
     float projection[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
-    std::array<Vec2, 4> screen;
+    withinDepth = true;
     for (size_t i = 0; i < corners.size(); ++i) {
         const float in[4] = {corners[i].x, corners[i].y, corners[i].z, 1.0f};
         float eye[4];
@@ -63,12 +68,23 @@ bool quadCoversViewport(const std::array<Vec3, 4>& corners, int width, int heigh
             clip[row] = 0.0f;
             for (int k = 0; k < 4; ++k) clip[row] += projection[k * 4 + row] * eye[k];
         }
-        // In front and between the depth planes at every corner, so on the
-        // whole (planar) quad: nothing of it is clipped away.
         const float w = clip[3];
-        if (!(w > 1e-6f) || !(clip[2] >= -w && clip[2] <= w)) return false;
+        if (!(w > 1e-6f)) return false;
+        if (!(clip[2] >= -w && clip[2] <= w)) withinDepth = false;
         screen[i] = {clip[0] / w, clip[1] / w};
     }
+    return true;
+}
+
+// True when the quad, drawn with the current matrices into a width x height
+// viewport, covers every pixel centre of it with nothing able to drop a
+// fragment: then clearing the target first changes no pixel. Errs on the
+// side of false.
+bool quadCoversViewport(const std::array<Vec3, 4>& corners, int width, int height) {
+    if (!fragmentsPassUntested()) return false;
+    std::array<Vec2, 4> screen;
+    bool withinDepth = false;
+    if (!projectQuad(corners, screen, withinDepth) || !withinDepth) return false;
     // Convex (either winding): the fan of two triangles GL draws is the quad.
     float sign = 0.0f;
     for (size_t i = 0; i < 4; ++i) {
@@ -94,6 +110,46 @@ bool quadCoversViewport(const std::array<Vec3, 4>& corners, int width, int heigh
     return true;
 }
 
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The pixels of a width x height viewport the quad can reach through the
+// current matrices, grown by `margin` pixels and kept inside the viewport;
+// the whole viewport when the quad has no finite projection.
+PixelRect quadPixelBounds(const std::array<Vec3, 4>& corners, int width, int height, int margin) {
+    std::array<Vec2, 4> screen;
+    bool withinDepth = false;
+    if (!projectQuad(corners, screen, withinDepth)) return {0, 0, width, height};
+    float left = screen[0].x, right = left, bottom = screen[0].y, top = bottom;
+    for (const Vec2 point : screen) {
+        left = std::min(left, point.x);
+        right = std::max(right, point.x);
+        bottom = std::min(bottom, point.y);
+        top = std::max(top, point.y);
+    }
+    const auto toPixel = [](float ndc, int size, float rounded) {
+        const float pixel = rounded + (ndc + 1.0f) * 0.5f * static_cast<float>(size);
+        return static_cast<int>(std::clamp(pixel, -1.0f, static_cast<float>(size) + 1.0f));
+    };
+    const int x0 = std::max(toPixel(left, width, 0.0f) - margin - 1, 0);
+    const int y0 = std::max(toPixel(bottom, height, 0.0f) - margin - 1, 0);
+    const int x1 = std::min(toPixel(right, width, 1.0f) + margin + 1, width);
+    const int y1 = std::min(toPixel(top, height, 1.0f) + margin + 1, height);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Scissor to the rect turned upside down in a viewport `height` pixels high,
+// as the target's picture is composited.
+void scissorFlipped(const PixelRect& rect, int height) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(rect.x, height - rect.y - rect.height, rect.width, rect.height);
+}
+
 // The layer's quad; its image mirrored left to right (texture u 1 at bottomLeft).
 void drawLayerQuad(const Vec3& bottomLeft, const Vec3& bottomRight, const Vec3& topRight, const Vec3& topLeft) {
     glBegin(GL_QUADS);
@@ -116,7 +172,8 @@ void layer::prepare() {
 
 void layer::render(float time, float timeStep) {
     if (!runFrameScript(time, timeStep)) return;
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
+    const bool scissorOff = !glIsEnabled(GL_SCISSOR_TEST);
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_SCISSOR_BIT);
 
     glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
@@ -134,13 +191,13 @@ void layer::render(float time, float timeStep) {
     normalize(g_camera.direction);
 
     const bool fullViewport = viewportIsRenderSize();
-    for (int i = 0; i < numLayers; ++i) drawLayer(i, i == numLayers - 1, fullViewport);
+    for (int i = 0; i < numLayers; ++i) drawLayer(i, i == numLayers - 1, fullViewport, fullViewport && scissorOff);
 
     glPopAttrib();
     copyToTextureOut();
 }
 
-void layer::drawLayer(int index, bool lastLayer, bool fullViewport) {
+void layer::drawLayer(int index, bool lastLayer, bool fullViewport, bool confinable) {
     Vec3 pos;
     Vec3 scale{1.0f, 1.0f, 1.0f};
     Vec3 rot;
@@ -193,12 +250,28 @@ void layer::drawLayer(int index, bool lastLayer, bool fullViewport) {
     // The target only stages the layer's image: drawn plain (white, no
     // blending), so colour and opacity act once, in the composite, and an
     // earlier mode 0 layer's blending cannot premultiply it.
-    const bool quadFillsTarget =
-        quadCoversViewport({bottomLeft, bottomRight, topRight, topLeft}, g_floatTarget.width, g_floatTarget.height);
+    const std::array<Vec3, 4> corners{bottomLeft, bottomRight, topRight, topLeft};
+    const int targetWidth = g_floatTarget.width;
+    const int targetHeight = g_floatTarget.height;
+    const bool quadFillsTarget = quadCoversViewport(corners, targetWidth, targetHeight);
+    // A mode 0 layer changes only what its quad covers (elsewhere the staged
+    // image is clear and blends to nothing), so its composite keeps to the
+    // quad's bounds, a margin around them for rounding, and the target is
+    // cleared only where the composite reads.
+    const bool confined = confinable && blendMode == kAlpha && !quadFillsTarget;
+    const PixelRect compositeRect = confined ? quadPixelBounds(corners, targetWidth, targetHeight, 2) : PixelRect{};
     bindRenderTarget(g_floatTarget);
     glPushAttrib(GL_VIEWPORT_BIT | GL_ENABLE_BIT);
-    glViewport(0, 0, g_floatTarget.width, g_floatTarget.height);
-    if (!quadFillsTarget) glClear(GL_COLOR_BUFFER_BIT);
+    glViewport(0, 0, targetWidth, targetHeight);
+    if (confined) {
+        const PixelRect read = quadPixelBounds(corners, targetWidth, targetHeight, 3);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(read.x, read.y, read.width, read.height);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    } else if (!quadFillsTarget) {
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     glDisable(GL_BLEND);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     bindTextureOrNone(textureName, GL_REPEAT, GL_LINEAR);
@@ -221,7 +294,9 @@ void layer::drawLayer(int index, bool lastLayer, bool fullViewport) {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glColor4f(colour.x, colour.y, colour.z, alpha);
         glBindTexture(GL_TEXTURE_2D, g_floatTarget.colourTexture);
+        if (confined) scissorFlipped(compositeRect, targetHeight);
         drawFlippedViewportQuad();
+        if (confined) glDisable(GL_SCISSOR_TEST);
     } else if (blendMode >= kMultiply && blendMode <= kSubtract) {
         glColor4f(colour.x, colour.y, colour.z, alpha);
         gl::ActiveTextureARB(GL_TEXTURE1_ARB);

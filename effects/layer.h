@@ -57,6 +57,8 @@ public:
 private:
     // Draws layer `index` into the float target and composites it.
     // `lastLayer`: the render's last layer, whose "midTexture" copy outlives
-    // the render; `fullViewport`: the viewport is the render size.
-    void drawLayer(int index, bool lastLayer, bool fullViewport);
+    // the render; `fullViewport`: the viewport is the render size;
+    // `confinable`: besides, no scissor is set, so a mode 0 layer may keep
+    // its passes to its quad's bounds.
+    void drawLayer(int index, bool lastLayer, bool fullViewport, bool confinable);
 };

@@ -43,13 +43,14 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 mkdir -p "$build/crashes"
 # A script's while loop may run its allowed 10,000,000 passes before it is
-# stopped: seconds natively, half a minute under the sanitizers.
+# stopped: seconds natively, over half a minute under the sanitizers and
+# twice that on a busy machine, so an input has two minutes.
 status=0
 for name in "${targets[@]}"; do
   corpus="$build/corpus/$name"
   mkdir -p "$corpus"
   log="$build/fuzz-$name.log"
-  if "$build/${name}_fuzz" "$corpus" "$PWD/fuzz/corpus/$name" -max_total_time="$seconds" -timeout=60 \
+  if "$build/${name}_fuzz" "$corpus" "$PWD/fuzz/corpus/$name" -max_total_time="$seconds" -timeout=120 \
       -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$build/crashes/$name-" >"$log" 2>&1; then
     result=ok
   else

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/effects/effect_fixture.h"
 #include "tests/gfx/image_files.h"
 #include "tests/support/demo_dir.h"
 #include "tests/support/golden.h"
@@ -573,6 +574,85 @@ TEST_F(LayerDemo, ArraysShorterThanNumLayersStopTheDemo) {
     EXPECT_NE(run.output.find("RUNTIME EFFECT ERROR: Element 1 out of range  \n float layerPos has 1"),
               std::string::npos)
         << run.output;
+}
+
+// [SECTION] Passes kept to the quad
+
+// A mode 0 layer clears the target and composites only within its quad's
+// bounds when no scissor is set. The same render under a scissor over the
+// whole frame (which clips nothing) takes the full passes: the two pictures
+// must be the same bytes, and only the first leaves the background layer's
+// staged picture (opaque) in the target's corner far from the quad.
+class LayerInProcess : public effect_test::EffectFixture {};
+
+TEST_F(LayerInProcess, PassesKeptToTheQuadChangeNoPixel) {
+    dir.write("base.png", quadrantPng());
+    dir.write("flat.png", flatPng(kFlat));
+    dir.write("quad.png", quadrantPng());
+    Layer background;
+    background.texture = "quad.png";
+    struct Case {
+        const char* name;
+        Layer layer;
+        bool confined;  // the target's far corner is not cleared
+    };
+    Layer tilted;
+    tilted.texture = "base.png";
+    tilted.colour = {1.0f, 0.6f, 0.3f};
+    tilted.alpha = 0.7f;
+    tilted.bl = {-0.43f, -0.31f, 0.0f};
+    tilted.br = {0.37f, -0.29f, 0.0f};
+    tilted.tl = {-0.41f, 0.33f, 0.0f};
+    tilted.tr = {0.39f, 0.35f, 0.0f};
+    tilted.rot = {0.0f, 0.0f, 17.0f};
+    tilted.pos = {0.21f, 0.13f, 0.0f};
+    Layer camera = tilted;
+    camera.placed3D = 1;
+    camera.rot = {30.0f, 40.0f, 10.0f};
+    camera.pos = {0.5f, 0.2f, 0.0f};
+    Layer offEdge = tilted;
+    offEdge.pos = {0.9f, -0.8f, 0.0f};
+    // A corner behind the eye: no finite bounds, the full passes.
+    Layer behind = camera;
+    behind.bl = {-0.4f, -0.3f, 3.0f};
+    const Case cases[] = {
+        {"tilted", tilted, true},
+        {"placedWithTheCamera", camera, true},
+        {"partlyOffTheFrame", offEdge, true},
+        {"cornerBehindTheEye", behind, false},
+    };
+    const auto targetCorner = [] {
+        bindRenderTarget(g_floatTarget);
+        float texel[4] = {};
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_FLOAT, texel);
+        return texel[3];
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script script;
+        script.layers = {background, c.layer};
+        const std::string file = effectFile(script);
+        auto effect = make("layer", "kept.fx", file.substr(file.find('\n') + 1));  // the script, after its kind line
+        std::vector<unsigned char> frames[2];
+        float corners[2] = {};
+        for (int scissored = 0; scissored < 2; ++scissored) {
+            drawIntoDefaultFramebuffer();
+            fill({10, 20, 30, 255});
+            if (scissored) {
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(0, 0, kWidth, kHeight);
+            }
+            effect->render(1.0f, 0.02f);
+            frames[scissored] = readFrame();
+            EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), scissored != 0);
+            glDisable(GL_SCISSOR_TEST);
+            corners[scissored] = targetCorner();
+        }
+        EXPECT_TRUE(frames[0] == frames[1]);
+        EXPECT_EQ(corners[0], c.confined ? 1.0f : 0.0f);
+        EXPECT_EQ(corners[1], 0.0f);
+    }
+    EXPECT_TRUE(messages.empty()) << lastMessage();
 }
 
 // [SECTION] Golden frame
