@@ -48,7 +48,8 @@ bool fragmentsPassUntested() {
 
 // The quad (corners in drawing order) through the current matrices, in
 // normalised device coordinates. False when a corner is not in front of the
-// eye: the quad then has no finite projection. `withinDepth`: every corner
+// eye (a not-a-number or infinite coordinate makes w not a number too): the
+// quad then has no finite projection. `withinDepth`: every corner
 // lies between the depth planes, so nothing of the (planar) quad is clipped.
 bool projectQuad(const std::array<Vec3, 4>& corners, std::array<Vec2, 4>& screen, bool& withinDepth) {
     float modelview[16];
@@ -119,7 +120,8 @@ struct PixelRect {
 
 // The pixels of a width x height viewport the quad can reach through the
 // current matrices, grown by `margin` pixels and kept inside the viewport;
-// the whole viewport when the quad has no finite projection.
+// the whole viewport when the quad has no finite projection (a corner behind
+// the eye, or not a number).
 PixelRect quadPixelBounds(const std::array<Vec3, 4>& corners, int width, int height, int margin) {
     std::array<Vec2, 4> screen;
     bool withinDepth = false;

@@ -97,6 +97,7 @@ struct Script {
     Vec cameraPos{0.0f, 0.0f, 1.0f};
     Vec cameraLookAt{};
     std::string omit;  // a variable left out of the script
+    std::string tail;  // statements after the layers' assignments
 };
 
 // A number as the script language writes it: no negative literals, so a
@@ -152,6 +153,7 @@ std::string effectFile(const Script& s) {
         assign("layerClear", std::to_string(layer.clear));
         assign("layer3D", std::to_string(layer.placed3D));
     }
+    out << s.tail;
     return out.str();
 }
 
@@ -612,14 +614,16 @@ TEST_F(LayerInProcess, PassesKeptToTheQuadChangeNoPixel) {
     camera.pos = {0.5f, 0.2f, 0.0f};
     Layer offEdge = tilted;
     offEdge.pos = {0.9f, -0.8f, 0.0f};
-    // A corner behind the eye: no finite bounds, the full passes.
+    // A corner behind the eye, or not a number: no finite bounds, the full passes.
     Layer behind = camera;
     behind.bl = {-0.4f, -0.3f, 3.0f};
+
     const Case cases[] = {
         {"tilted", tilted, true},
         {"placedWithTheCamera", camera, true},
         {"partlyOffTheFrame", offEdge, true},
         {"cornerBehindTheEye", behind, false},
+        {"cornerNotANumber", tilted, false},
     };
     const auto targetCorner = [] {
         bindRenderTarget(g_floatTarget);
@@ -631,6 +635,8 @@ TEST_F(LayerInProcess, PassesKeptToTheQuadChangeNoPixel) {
         SCOPED_TRACE(c.name);
         Script script;
         script.layers = {background, c.layer};
+        if (std::string(c.name) == "cornerNotANumber")
+            script.tail = "float zero;\nlayerScale[1] = vec3(zero / zero, 1, 1);\n";
         const std::string file = effectFile(script);
         auto effect = make("layer", "kept.fx", file.substr(file.find('\n') + 1));  // the script, after its kind line
         std::vector<unsigned char> frames[2];
