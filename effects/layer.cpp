@@ -266,9 +266,13 @@ void layer::drawLayer(int index, bool lastLayer, bool fullViewport, bool confina
     glPushAttrib(GL_VIEWPORT_BIT | GL_ENABLE_BIT);
     glViewport(0, 0, targetWidth, targetHeight);
     if (confined) {
-        const PixelRect read = quadPixelBounds(corners, targetWidth, targetHeight, 3);
+        // A pixel beyond the composite's rect, for rounding in its lookups.
+        const int left = std::max(compositeRect.x - 1, 0);
+        const int bottom = std::max(compositeRect.y - 1, 0);
+        const int right = std::min(compositeRect.x + compositeRect.width + 1, targetWidth);
+        const int top = std::min(compositeRect.y + compositeRect.height + 1, targetHeight);
         glEnable(GL_SCISSOR_TEST);
-        glScissor(read.x, read.y, read.width, read.height);
+        glScissor(left, bottom, right - left, top - bottom);
         glClear(GL_COLOR_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
     } else if (!quadFillsTarget) {
