@@ -596,7 +596,8 @@ TEST_F(LayerInProcess, PassesKeptToTheQuadChangeNoPixel) {
     struct Case {
         const char* name;
         Layer layer;
-        bool confined;  // the target's far corner is not cleared
+        bool confined;          // the target's far corner is not cleared
+        const char* tail = "";  // statements after the layers'
     };
     Layer tilted;
     tilted.texture = "base.png";
@@ -623,7 +624,7 @@ TEST_F(LayerInProcess, PassesKeptToTheQuadChangeNoPixel) {
         {"placedWithTheCamera", camera, true},
         {"partlyOffTheFrame", offEdge, true},
         {"cornerBehindTheEye", behind, false},
-        {"cornerNotANumber", tilted, false},
+        {"cornerNotANumber", tilted, false, "float zero;\nlayerScale[1] = vec3(zero / zero, 1, 1);\n"},
     };
     const auto targetCorner = [] {
         bindRenderTarget(g_floatTarget);
@@ -635,8 +636,7 @@ TEST_F(LayerInProcess, PassesKeptToTheQuadChangeNoPixel) {
         SCOPED_TRACE(c.name);
         Script script;
         script.layers = {background, c.layer};
-        if (std::string(c.name) == "cornerNotANumber")
-            script.tail = "float zero;\nlayerScale[1] = vec3(zero / zero, 1, 1);\n";
+        script.tail = c.tail;
         const std::string file = effectFile(script);
         auto effect = make("layer", "kept.fx", file.substr(file.find('\n') + 1));  // the script, after its kind line
         std::vector<unsigned char> frames[2];
