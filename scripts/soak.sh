@@ -2,9 +2,11 @@
 # Plays the whole bundled demo headless twice under AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan/), with pauses, scrubbing both ways
 # and random glides injected at the platform layer (tests/soak/soak_player.cpp),
-# and samples resident memory. Fails on any sanitizer report, a play that does
-# not end with status 0, or a second play that needs more memory than the
-# first (which visits every scene, so all the player makes once exists).
+# and samples resident memory and the live heap. Fails on any sanitizer
+# report, a play that does not end with status 0, or a second play that needs
+# more memory than the first (which visits every scene, so all the player
+# makes once exists): resident memory at its peak, or the live heap left
+# after the play.
 # Takes about twelve minutes. Usage: scripts/soak.sh [SEED]
 set -euo pipefail
 cd "$(dirname "$0")/.."
